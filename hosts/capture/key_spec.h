@@ -1,0 +1,21 @@
+// Scripted key presses and emulated instants as the capture tool's command line writes them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/virtual_pc.h"
+
+namespace title1 {
+
+// A non-negative decimal number of seconds ("2", "3.25"), exact to the nanosecond, at most
+// 100,000 s. Empty on anything else.
+std::optional<EmuTime> parseSeconds(std::string_view text);
+
+// NAME[+MOD...]@SECONDS: a name (esc, enter, space, kp-enter) or a scan code 0-255, modifiers
+// held (shift, ctrl, alt, numlock, capslock, scrolllock). Throws std::invalid_argument with a
+// message naming what is wrong.
+ScriptedKey parseKeySpec(std::string_view spec);
+
+}  // namespace title1

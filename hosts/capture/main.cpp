@@ -1,0 +1,84 @@
+// title1-capture: plays the title headless, flat out, and records what it did: a trace, PNG
+// stills and a summary. The same arguments give the same output every time.
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "hosts/capture/options.h"
+#include "hosts/capture/png_recorder.h"
+#include "hosts/capture/summary.h"
+#include "hosts/capture/trace_writer.h"
+#include "hosts/headless/pass_cost.h"
+#include "hosts/headless/run_title.h"
+
+namespace {
+
+constexpr int badArguments = 2;
+
+int capture(const title1::CaptureOptions& options) {
+    using namespace title1;
+    RunOptions run;
+    if (options.loopsPerSecond) run.costs = costsForLoopsPerSecond(*options.loopsPerSecond);
+    run.keys = options.keys;
+
+    TraceTee tee;
+    PhaseLog phases;
+    tee.add(&phases);
+    std::ofstream traceFile;
+    std::unique_ptr<JsonLinesTrace> trace;
+    if (options.tracePath) {
+        traceFile.open(*options.tracePath, std::ios::binary);
+        if (!traceFile) {
+            std::cerr << "title1-capture: cannot write " << *options.tracePath << "\n";
+            return 1;
+        }
+        trace = std::make_unique<JsonLinesTrace>(traceFile);
+        tee.add(trace.get());
+    }
+    run.trace = &tee;
+    PngRecorder pngs(options.pngs);
+    if (!options.pngs.empty()) run.frames = &pngs;
+
+    const RunResult result = runTitle(run);
+    if (result.error) std::cerr << *result.error << "\n";
+    if (traceFile.is_open()) {
+        traceFile.close();
+        if (!traceFile) {
+            std::cerr << "title1-capture: cannot write " << *options.tracePath << "\n";
+            return 1;
+        }
+    }
+    try {
+        pngs.writeFiles(result.duration);
+    } catch (const std::exception& error) {
+        std::cerr << "title1-capture: " << error.what() << "\n";
+        return 1;
+    }
+    if (options.summary) std::cout << summaryJson(phases, result) << "\n";
+    return result.exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    title1::CaptureOptions options;
+    try {
+        options = title1::parseOptions(args);
+        if (options.help) {
+            std::cout << title1::captureUsage;
+            return 0;
+        }
+        title1::checkOutputPaths(options);
+    } catch (const title1::OptionError& error) {
+        std::cerr << "title1-capture: " << error.what() << "\n";
+        return badArguments;
+    }
+    try {
+        return capture(options);
+    } catch (const std::exception& error) {
+        std::cerr << "title1-capture: " << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,40 @@
+#include "hosts/capture/png_recorder.h"
+
+#include <stdexcept>
+
+#include "hosts/capture/png_writer.h"
+#include "hosts/capture/trace_writer.h"
+
+namespace title1 {
+
+PngRecorder::PngRecorder(std::vector<PngRequest> requests)
+    : requests_(std::move(requests)), frames_(requests_.size()) {}
+
+bool PngRecorder::wantsFrame(std::int64_t, EmuTime completesAt) {
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        if (!frames_[i] && completesAt >= requests_[i].at) return true;
+    }
+    return false;
+}
+
+void PngRecorder::frameCompleted(const Frame& frame) {
+    std::shared_ptr<const Frame> copy;
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        if (frames_[i] || frame.completedAt < requests_[i].at) continue;
+        if (!copy) copy = std::make_shared<const Frame>(frame);
+        frames_[i] = copy;
+    }
+}
+
+void PngRecorder::writeFiles(EmuTime runEnd) const {
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        if (!frames_[i]) {
+            throw std::runtime_error("--png " + requests_[i].path + ": the run ended at " +
+                                     jsonSeconds(runEnd) + " s, before a frame completed at " +
+                                     jsonSeconds(requests_[i].at) + " s");
+        }
+        writePng(requests_[i].path, *frames_[i]);
+    }
+}
+
+}  // namespace title1

@@ -1,0 +1,34 @@
+// Runs the title on a fresh virtual PC, flat out, with no wall-clock waits: the headless host.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/virtual_pc.h"
+
+namespace title1 {
+
+struct RunOptions {
+    CostTable costs = periodMachine;
+    std::vector<ScriptedKey> keys;
+    TraceSink* trace = nullptr;
+    FrameSink* frames = nullptr;
+};
+
+struct RunResult {
+    int exitStatus = 0;
+    std::optional<std::string> error;  // the message the program ended with, if it failed
+    Single loopsPerSecond = 0;
+    EmuTime duration = 0;  // emulated time at the end
+    std::int64_t frames = 0;
+    std::int64_t polls = 0;
+};
+
+// Exit status of a run that ended with an error message.
+constexpr int errorExitStatus = 1;
+
+RunResult runTitle(const RunOptions& options);
+
+}  // namespace title1

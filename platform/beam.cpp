@@ -1,0 +1,54 @@
+#include "platform/beam.h"
+
+#include <algorithm>
+
+namespace title1 {
+
+bool Beam::wanted() {
+    if (wanted_ < 0) {
+        wanted_ = sink_ != nullptr && sink_->wantsFrame(frame_.index, nextCompletion()) ? 1 : 0;
+    }
+    return wanted_ == 1;
+}
+
+void Beam::catchUp(EmuTime now) {
+    if (nextRow_ >= screenHeight || rowScanInstant(frame_.index, nextRow_) > now) return;
+    if (!wanted()) {
+        while (nextRow_ < screenHeight && rowScanInstant(frame_.index, nextRow_) <= now) ++nextRow_;
+        return;
+    }
+    while (nextRow_ < screenHeight && rowScanInstant(frame_.index, nextRow_) <= now) {
+        renderRow(nextRow_++);
+    }
+}
+
+void Beam::renderRow(int row) {
+    const std::uint64_t pixels = display_.pixelsVersion(), palette = display_.paletteVersion();
+    if (rowPixelsVersion_[row] == pixels && rowPaletteVersion_[row] == palette) return;
+    rowPixelsVersion_[row] = pixels;
+    rowPaletteVersion_[row] = palette;
+    const Palette& dac = display_.palette();
+    if (row == 0) frame_.palette = dac;
+    const auto begin = static_cast<std::size_t>(row) * screenWidth;
+    for (std::size_t i = begin; i < begin + screenWidth; ++i) {
+        const std::uint8_t attribute = display_.pixels()[i];
+        frame_.attributes[i] = attribute;
+        frame_.rgb[i] = toRgb888(dac[attribute]);
+    }
+}
+
+void Beam::completeFrame() {
+    if (wanted()) {
+        while (nextRow_ < screenHeight) renderRow(nextRow_++);
+        frame_.completedAt = nextCompletion();
+        frame_.paletteChangedDuringScan = !std::all_of(
+            rowPaletteVersion_.begin(), rowPaletteVersion_.end(),
+            [&](std::uint64_t v) { return v == rowPaletteVersion_[0]; });
+        sink_->frameCompleted(frame_);
+    }
+    ++frame_.index;
+    nextRow_ = 0;
+    wanted_ = -1;
+}
+
+}  // namespace title1
