@@ -1,14 +1,11 @@
-// title1: plays the title. It takes no command line. There is no window host yet, so the show
-// runs on the headless virtual PC and this says how to see it.
+// title1: plays the title. Like the program it re-creates, it takes no command line and reads
+// none. There is no window host yet, so the show runs on the headless virtual PC and this says
+// how to see it.
 #include <iostream>
 
 #include "hosts/headless/run_title.h"
 
-int main(int argc, char**) {
-    if (argc > 1) {
-        std::cerr << "title1: takes no command line\n";
-        return 2;
-    }
+int main() {
     const title1::RunResult result = title1::runTitle({});
     if (result.error) {
         std::cerr << *result.error << "\n";
@@ -16,6 +13,6 @@ int main(int argc, char**) {
     }
     std::cout << "title1: played " << result.frames << " frames (" << title1::toSeconds(result.duration)
               << " s of emulated time) headless; to see them, record stills with\n"
-                 "  title1-capture --png 7.5:finished.png\n";
+                 "  title1-capture --png 4.9:finished.png\n";
     return result.exitStatus;
 }
