@@ -10,7 +10,7 @@ namespace {
 using namespace title1;
 
 class EveryFrame : public FrameSink {
-public:
+  public:
     bool wantsFrame(std::int64_t, EmuTime) override { return true; }
     void frameCompleted(const Frame& frame) override { benchmark::DoNotOptimize(frame.rgb[0]); }
 };

@@ -41,9 +41,9 @@ void Beam::completeFrame() {
     if (wanted()) {
         while (nextRow_ < screenHeight) renderRow(nextRow_++);
         frame_.completedAt = nextCompletion();
-        frame_.paletteChangedDuringScan = !std::all_of(
-            rowPaletteVersion_.begin(), rowPaletteVersion_.end(),
-            [&](std::uint64_t v) { return v == rowPaletteVersion_[0]; });
+        frame_.paletteChangedDuringScan =
+            !std::all_of(rowPaletteVersion_.begin(), rowPaletteVersion_.end(),
+                         [&](std::uint64_t v) { return v == rowPaletteVersion_[0]; });
         sink_->frameCompleted(frame_);
     }
     ++frame_.index;

@@ -12,7 +12,7 @@
 namespace title1 {
 
 class Beam {
-public:
+  public:
     explicit Beam(const Display& display) : display_(display) {}
 
     void setSink(FrameSink* sink) { sink_ = sink; }
@@ -26,7 +26,7 @@ public:
 
     std::int64_t framesCompleted() const { return frame_.index; }
 
-private:
+  private:
     bool wanted();
     void renderRow(int row);
 

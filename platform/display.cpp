@@ -27,7 +27,9 @@ std::uint8_t storedAttribute(std::int64_t attribute) {
 
 }  // namespace
 
-void Display::requireGraphics() const { require(graphics_); }
+void Display::requireGraphics() const {
+    require(graphics_);
+}
 
 void Display::setGraphicsMode() {
     graphics_ = true;

@@ -25,7 +25,7 @@ constexpr int textRows = 25;
 constexpr int textColumns = 40;
 
 class Display {
-public:
+  public:
     using Pixels = std::array<std::uint8_t, screenWidth * screenHeight>;
 
     void setGraphicsMode();
@@ -60,7 +60,7 @@ public:
     std::uint64_t pixelsVersion() const { return pixelsVersion_; }
     std::uint64_t paletteVersion() const { return paletteVersion_; }
 
-private:
+  private:
     void requireGraphics() const;
     void plot(int x, int y, std::uint8_t attribute) { pixels_[y * screenWidth + x] = attribute; }
     std::int64_t fillClipped(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,

@@ -12,13 +12,25 @@ namespace title1 {
 using EmuTime = std::int64_t;
 
 constexpr EmuTime unitsPerNs = 65536;
-constexpr EmuTime nanoseconds(std::int64_t ns) { return ns * unitsPerNs; }
-constexpr EmuTime microseconds(std::int64_t us) { return nanoseconds(us * 1000); }
-constexpr EmuTime milliseconds(std::int64_t ms) { return microseconds(ms * 1000); }
-constexpr EmuTime seconds(std::int64_t s) { return milliseconds(s * 1000); }
+constexpr EmuTime nanoseconds(std::int64_t ns) {
+    return ns * unitsPerNs;
+}
+constexpr EmuTime microseconds(std::int64_t us) {
+    return nanoseconds(us * 1000);
+}
+constexpr EmuTime milliseconds(std::int64_t ms) {
+    return microseconds(ms * 1000);
+}
+constexpr EmuTime seconds(std::int64_t s) {
+    return milliseconds(s * 1000);
+}
 
 // Whole nanoseconds since the start, rounded down.
-constexpr std::int64_t toWholeNs(EmuTime t) { return t / unitsPerNs; }
-constexpr double toSeconds(EmuTime t) { return static_cast<double>(t) / 65536.0e9; }
+constexpr std::int64_t toWholeNs(EmuTime t) {
+    return t / unitsPerNs;
+}
+constexpr double toSeconds(EmuTime t) {
+    return static_cast<double>(t) / 65536.0e9;
+}
 
 }  // namespace title1

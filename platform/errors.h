@@ -7,7 +7,7 @@ namespace title1 {
 
 // An argument outside a service's range. Ends the program with this message.
 class IllegalFunctionCall : public std::runtime_error {
-public:
+  public:
     IllegalFunctionCall() : std::runtime_error("Illegal function call") {}
 };
 

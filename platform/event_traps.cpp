@@ -9,7 +9,9 @@ void require(bool condition) {
     if (!condition) throw IllegalFunctionCall{};
 }
 
-bool listening(TrapState state) { return state != TrapState::off; }
+bool listening(TrapState state) {
+    return state != TrapState::off;
+}
 
 }  // namespace
 
@@ -55,7 +57,9 @@ void EventTraps::enableTimerTrap() {
     timer_.ticks = 0;  // a fresh period starts now
 }
 
-void EventTraps::disableTimerTrap() { disable(timer_.trap, timerTrap); }
+void EventTraps::disableTimerTrap() {
+    disable(timer_.trap, timerTrap);
+}
 
 void EventTraps::disable(Trap& trap, int number) {
     trap.state = TrapState::off;

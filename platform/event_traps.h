@@ -22,7 +22,7 @@ constexpr int timerTrap = 0;  // the trap number of the timer in transfers
 enum class TrapState { off, on, suspended };
 
 class EventTraps {
-public:
+  public:
     void defineUserKey(std::int64_t slot, std::int64_t shiftState, std::int64_t scanCode);
     void onKeyTrap(std::int64_t slot, Continuation continuation);
     void enableKeyTrap(std::int64_t slot);
@@ -43,7 +43,7 @@ public:
     // Ticks in one timer period of s seconds: 18.2 s to the nearest tick.
     static std::int64_t ticksPerPeriod(std::int64_t seconds) { return (91 * seconds + 2) / 5; }
 
-private:
+  private:
     struct Trap {
         TrapState state = TrapState::off;
         Continuation continuation;

@@ -30,7 +30,8 @@ struct KeyPress {
 
 // The shift byte as a key definition compares it: either Shift counts as both, bit 4 never.
 constexpr std::uint8_t comparableShift(std::uint8_t shift) {
-    if (shift & (shift::leftShift | shift::rightShift)) shift |= shift::leftShift | shift::rightShift;
+    if (shift & (shift::leftShift | shift::rightShift))
+        shift |= shift::leftShift | shift::rightShift;
     return static_cast<std::uint8_t>(shift & ~shift::scrollLock);
 }
 

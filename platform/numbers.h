@@ -16,10 +16,13 @@ using Extended = long double;
 
 static_assert(std::numeric_limits<Extended>::digits == 64,
               "expressions must be carried with a 64-bit mantissa (x87 extended precision)");
-static_assert(FLT_EVAL_METHOD == 0, "single-precision stores must round, not keep excess precision");
+static_assert(FLT_EVAL_METHOD == 0,
+              "single-precision stores must round, not keep excess precision");
 
 // Rounds an expression's value to single precision, as a store into a variable does.
-constexpr Single toSingle(Extended value) { return static_cast<Single>(value); }
+constexpr Single toSingle(Extended value) {
+    return static_cast<Single>(value);
+}
 
 // Nearest integer, halves to the even neighbour; saturates far outside the 64-bit range so
 // that an absurd argument still reaches the callee's range check instead of overflowing.

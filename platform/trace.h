@@ -24,7 +24,7 @@ struct TraceRecord {
 };
 
 class TraceSink {
-public:
+  public:
     virtual ~TraceSink() = default;
     virtual void record(const TraceRecord& record) = 0;
 };

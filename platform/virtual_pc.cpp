@@ -10,11 +10,15 @@ namespace {
 
 using Field = std::pair<std::string_view, TraceValue>;
 
-std::int64_t whole(Extended value) { return roundHalfEven(value); }
+std::int64_t whole(Extended value) {
+    return roundHalfEven(value);
+}
 
 }  // namespace
 
-VirtualPc::VirtualPc(const CostTable& costs) : costs_(costs) { scheduleNext(); }
+VirtualPc::VirtualPc(const CostTable& costs) : costs_(costs) {
+    scheduleNext();
+}
 
 void VirtualPc::scheduleKeys(std::vector<ScriptedKey> keys) {
     std::stable_sort(keys.begin(), keys.end(),
@@ -53,11 +57,13 @@ void VirtualPc::spend(EmuTime cost) {
 
 void VirtualPc::catchKey(KeyPress press) {
     const bool caught = traps_.keyPressed(press);
-    trace("key", {Field{"scan", std::int64_t{press.scan}}, Field{"shift", std::int64_t{press.shift}},
-                  Field{"caught", caught}});
+    trace("key", {Field{"scan", std::int64_t{press.scan}},
+                  Field{"shift", std::int64_t{press.shift}}, Field{"caught", caught}});
 }
 
-void VirtualPc::pressKeyNow(KeyPress press) { catchKey(press); }
+void VirtualPc::pressKeyNow(KeyPress press) {
+    catchKey(press);
+}
 
 void VirtualPc::trace(std::string_view op, std::initializer_list<Field> fields) {
     if (trace_ == nullptr) return;
@@ -179,8 +185,8 @@ void VirtualPc::setPixel(Number x, Number y, Number attribute) {
 
 void VirtualPc::drawBox(Number x1, Number y1, Number x2, Number y2, Number attribute) {
     const auto a = whole(x1), b = whole(y1), c = whole(x2), d = whole(y2), attr = whole(attribute);
-    trace("drawBox", {Field{"x1", a}, Field{"y1", b}, Field{"x2", c}, Field{"y2", d},
-                      Field{"attr", attr}});
+    trace("drawBox",
+          {Field{"x1", a}, Field{"y1", b}, Field{"x2", c}, Field{"y2", d}, Field{"attr", attr}});
     beforeDisplayChange();
     const auto pixels = display_.drawBox(a, b, c, d, attr);
     spend(costs_.blockCall + costs_.blockPixel * pixels);
@@ -188,8 +194,8 @@ void VirtualPc::drawBox(Number x1, Number y1, Number x2, Number y2, Number attri
 
 void VirtualPc::fillBox(Number x1, Number y1, Number x2, Number y2, Number attribute) {
     const auto a = whole(x1), b = whole(y1), c = whole(x2), d = whole(y2), attr = whole(attribute);
-    trace("fillBox", {Field{"x1", a}, Field{"y1", b}, Field{"x2", c}, Field{"y2", d},
-                      Field{"attr", attr}});
+    trace("fillBox",
+          {Field{"x1", a}, Field{"y1", b}, Field{"x2", c}, Field{"y2", d}, Field{"attr", attr}});
     beforeDisplayChange();
     const auto pixels = display_.fillBox(a, b, c, d, attr);
     spend(costs_.blockCall + costs_.blockPixel * pixels);

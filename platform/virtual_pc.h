@@ -33,7 +33,7 @@ struct ScriptedKey {
 using BlockBuffer = std::span<std::uint32_t>;
 
 class VirtualPc {
-public:
+  public:
     // Numbers handed to integer arguments are rounded to the nearest integer, halves to even.
     using Number = Extended;
 
@@ -83,7 +83,7 @@ public:
     const EventTraps& traps() const { return traps_; }
     const CostTable& costs() const { return costs_; }
 
-private:
+  private:
     void spend(EmuTime cost);
     void runNextHappening();
     void scheduleNext();
@@ -101,7 +101,7 @@ private:
 
     EmuTime now_ = 0;
     std::int64_t polls_ = 0;
-    std::int64_t nextTick_ = 1;  // index of the next timer tick
+    std::int64_t nextTick_ = 1;      // index of the next timer tick
     std::vector<ScriptedKey> keys_;  // sorted by instant
     std::size_t nextKey_ = 0;
     EmuTime nextHappening_ = 0;

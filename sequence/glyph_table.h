@@ -15,7 +15,7 @@ constexpr int glyphCells = 13;
 
 // A reading position in glyphTable.
 class GlyphTableReader {
-public:
+  public:
     explicit GlyphTableReader(std::string_view table = glyphTable) : table_(table) {}
 
     // Moves the reading position to the first row of glyph g (1 to 4).
@@ -23,7 +23,7 @@ public:
     // The next value, moving the position past it.
     int read();
 
-private:
+  private:
     std::string_view table_;
     std::size_t position_ = 0;
 };

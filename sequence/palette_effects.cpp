@@ -17,8 +17,12 @@ Extended colour(Extended red, Extended green, Extended blue) {
 
 // The glow's green and blue at level a: a over the single-precision 1.2 and over 1.5,
 // rounded down.
-Extended glowGreen(Single a) { return std::floor(Extended{a} / Extended{Single{1.2f}}); }
-Extended glowBlue(Single a) { return std::floor(Extended{a} / 1.5L); }
+Extended glowGreen(Single a) {
+    return std::floor(Extended{a} / Extended{Single{1.2f}});
+}
+Extended glowBlue(Single a) {
+    return std::floor(Extended{a} / 1.5L);
+}
 
 }  // namespace
 

@@ -38,7 +38,7 @@ void busyDelay(VirtualPc& pc, const SequenceState& state, Single divisor);
 
 void disarmSkipKeys(VirtualPc& pc);
 
-void riseCaption(VirtualPc& pc, SequenceState& state, Single x, Single y, Single rise,
-                 Single attr, Single red, Single green, std::int16_t blue, std::string_view text);
+void riseCaption(VirtualPc& pc, SequenceState& state, Single x, Single y, Single rise, Single attr,
+                 Single red, Single green, std::int16_t blue, std::string_view text);
 
 }  // namespace title1

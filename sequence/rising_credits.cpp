@@ -25,8 +25,8 @@ constexpr std::array<CreditLine, 3> creditLines = {{
 
 }  // namespace
 
-void riseCaption(VirtualPc& pc, SequenceState& state, Single x, Single y, Single rise,
-                 Single attr, Single red, Single green, std::int16_t blue, std::string_view text) {
+void riseCaption(VirtualPc& pc, SequenceState& state, Single x, Single y, Single rise, Single attr,
+                 Single red, Single green, std::int16_t blue, std::string_view text) {
     const Extended w = 8 * static_cast<Extended>(text.size());
 
     pc.pollEvents();

@@ -41,9 +41,7 @@ int TitleSequence::run() {
             // The interrupted phase is abandoned with everything it had entered; nothing of it
             // runs again, and the stack it used is gone.
             resume = resumePointOf(transfer.continuation);
-        } catch (const ProgramExit& exit) {
-            return exit.status;
-        }
+        } catch (const ProgramExit& exit) { return exit.status; }
     }
 }
 

@@ -32,7 +32,7 @@ constexpr std::array<PhaseEntry, 13> titlePhases = {{
 }};
 
 class TitleSequence {
-public:
+  public:
     explicit TitleSequence(VirtualPc& pc) : pc_(pc) {}
 
     // Runs the title to its end; returns the exit status finishTitle ends the program with.
@@ -40,7 +40,7 @@ public:
 
     const SequenceState& state() const { return state_; }
 
-private:
+  private:
     VirtualPc& pc_;
     SequenceState state_;
 };

@@ -55,7 +55,8 @@ std::optional<EmuTime> parseSeconds(std::string_view text) {
     if (whole.size() > 6 || fraction.size() > 9) return {};
     std::int64_t seconds = 0, ns = 0;
     std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
-    for (std::size_t i = 0; i < 9; ++i) ns = ns * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    for (std::size_t i = 0; i < 9; ++i)
+        ns = ns * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     if (seconds > 100'000 || (seconds == 100'000 && ns > 0)) return {};
     return nanoseconds(seconds * 1'000'000'000 + ns);
 }
@@ -90,7 +91,8 @@ ScriptedKey parseKeySpec(std::string_view spec) {
     }
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const Name* modifier = find(modifierNames, parts[i]);
-        if (!modifier) throw std::invalid_argument("unknown modifier '" + std::string(parts[i]) + "'");
+        if (!modifier)
+            throw std::invalid_argument("unknown modifier '" + std::string(parts[i]) + "'");
         key.press.shift |= modifier->value;
     }
     return key;

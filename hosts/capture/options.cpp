@@ -25,7 +25,9 @@ Plays the title on the headless virtual PC and records it.
 
 namespace {
 
-std::string inQuotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string inQuotes(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 }  // namespace
 
@@ -87,8 +89,8 @@ void checkOutputPaths(const CaptureOptions& options) {
         if (std::filesystem::is_directory(file, error)) {
             throw OptionError(std::string(option) + " " + inQuotes(path) + ": is a directory");
         }
-        const auto parent = file.parent_path().empty() ? std::filesystem::path(".")
-                                                       : file.parent_path();
+        const auto parent =
+            file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
         if (!std::filesystem::is_directory(parent, error) ||
             ::access(parent.c_str(), W_OK | X_OK) != 0) {
             throw OptionError(std::string(option) + " " + inQuotes(path) +

@@ -28,7 +28,7 @@ struct CaptureOptions {
 
 // A bad command line; the message names the argument and what is wrong with it.
 class OptionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

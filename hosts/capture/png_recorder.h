@@ -11,7 +11,7 @@
 namespace title1 {
 
 class PngRecorder : public FrameSink {
-public:
+  public:
     explicit PngRecorder(std::vector<PngRequest> requests);
 
     bool wantsFrame(std::int64_t index, EmuTime completesAt) override;
@@ -20,7 +20,7 @@ public:
     // Writes every kept frame; throws std::runtime_error for a request the run ended before.
     void writeFiles(EmuTime runEnd) const;
 
-private:
+  private:
     std::vector<PngRequest> requests_;
     std::vector<std::shared_ptr<const Frame>> frames_;  // per request, once taken
 };

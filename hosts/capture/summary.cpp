@@ -12,9 +12,9 @@ void PhaseLog::record(const TraceRecord& record) {
 }
 
 std::string summaryJson(const PhaseLog& log, const RunResult& result) {
-    std::string json = "{\"loopsPerSecond\": " +
-                       std::to_string(static_cast<std::int64_t>(result.loopsPerSecond)) +
-                       ", \"phases\": [";
+    std::string json =
+        "{\"loopsPerSecond\": " + std::to_string(static_cast<std::int64_t>(result.loopsPerSecond)) +
+        ", \"phases\": [";
     const auto& phases = log.phases();
     for (std::size_t i = 0; i < phases.size(); ++i) {
         const EmuTime end = i + 1 < phases.size() ? phases[i + 1].start : result.duration;

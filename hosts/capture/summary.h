@@ -11,7 +11,7 @@
 namespace title1 {
 
 class PhaseLog : public TraceSink {
-public:
+  public:
     struct Entry {
         std::string name;
         EmuTime start = 0;
@@ -19,7 +19,7 @@ public:
     void record(const TraceRecord& record) override;
     const std::vector<Entry>& phases() const { return phases_; }
 
-private:
+  private:
     std::vector<Entry> phases_;
 };
 

@@ -17,22 +17,22 @@ std::string jsonSeconds(EmuTime t);
 
 // One object per line: "op", "t" (whole emulated ns), "polls", then the record's fields.
 class JsonLinesTrace : public TraceSink {
-public:
+  public:
     explicit JsonLinesTrace(std::ostream& out) : out_(out) {}
     void record(const TraceRecord& record) override;
 
-private:
+  private:
     std::ostream& out_;
 };
 
 class TraceTee : public TraceSink {
-public:
+  public:
     void add(TraceSink* sink) { sinks_.push_back(sink); }
     void record(const TraceRecord& record) override {
         for (TraceSink* sink : sinks_) sink->record(record);
     }
 
-private:
+  private:
     std::vector<TraceSink*> sinks_;
 };
 

@@ -18,7 +18,7 @@ namespace {
 
 // Watches a run for the timer's enable.
 class EnableProbe : public TraceSink {
-public:
+  public:
     void record(const TraceRecord& record) override {
         if (record.op == "enableTimerTrap" && !seen) {
             seen = true;
@@ -31,8 +31,12 @@ public:
     std::int64_t polls = 0;
 };
 
-std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); }
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? (a + b - 1) / b : -(-a / b);
+}
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 }  // namespace
 
@@ -49,7 +53,7 @@ CostTable costsForLoopsPerSecond(std::int64_t loopsPerSecond, const CostTable& b
 
     const std::int64_t m = probe.polls;
     const EmuTime fixed = probe.at - m * base.pollEvents;  // A
-    const EmuTime afterEnable = fixed + base.smallCall;     // s0 - m p
+    const EmuTime afterEnable = fixed + base.smallCall;    // s0 - m p
     // Check number i that must be the first to see the event. When the loop runs out, the poll
     // after it (check 1,000,002) must still come before the event.
     const std::int64_t k =

@@ -11,6 +11,7 @@ constexpr std::int64_t maxLoopsPerSecond = 1'000'000;
 
 // The cost table with only the pass (poll) cost changed so that the calibration measures
 // loopsPerSecond (0 to 1,000,000; a million means the counting loop runs out).
-CostTable costsForLoopsPerSecond(std::int64_t loopsPerSecond, const CostTable& base = periodMachine);
+CostTable costsForLoopsPerSecond(std::int64_t loopsPerSecond,
+                                 const CostTable& base = periodMachine);
 
 }  // namespace title1

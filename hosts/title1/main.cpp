@@ -11,7 +11,8 @@ int main() {
         std::cerr << *result.error << "\n";
         return result.exitStatus;
     }
-    std::cout << "title1: played " << result.frames << " frames (" << title1::toSeconds(result.duration)
+    std::cout << "title1: played " << result.frames << " frames ("
+              << title1::toSeconds(result.duration)
               << " s of emulated time) headless; to see them, record stills with\n"
                  "  title1-capture --png 4.9:finished.png\n";
     return result.exitStatus;

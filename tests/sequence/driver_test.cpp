@@ -68,8 +68,8 @@ TEST(TitleSequence, ExitsCleanlyAtEverySpeedWithAndWithoutSkips) {
     for (std::int64_t l : {0, 1, 39, 40, 199, 200, 299, 300, 2999, 3000, 1'000'000}) {
         const CostTable costs = costsForLoopsPerSecond(l);
         const RecordedRun unskipped(costs);
-        for (const char* phase : {"drawTitleWord", "slideTitle", "raiseCredits",
-                                         "glowBackground", "holdPicture", "closeCurtain"}) {
+        for (const char* phase : {"drawTitleWord", "slideTitle", "raiseCredits", "glowBackground",
+                                  "holdPicture", "closeCurtain"}) {
             const auto [start, end] = unskipped.phaseWindow(phase);
             const RecordedRun skipped(costs, {keyAt(start + (end - start) / 2)});
             SCOPED_TRACE(std::to_string(l) + " " + std::string(phase));
@@ -83,7 +83,8 @@ TEST(TitleSequence, ExitsCleanlyAtEverySpeedWithAndWithoutSkips) {
 }
 
 TEST(TitleSequence, TwoRunsWithTheSameKeysGiveTheSameTrace) {
-    const std::vector<ScriptedKey> keys = {keyAt(seconds(2)), keyAt(seconds(2) + milliseconds(300), scan::space)};
+    const std::vector<ScriptedKey> keys = {keyAt(seconds(2)),
+                                           keyAt(seconds(2) + milliseconds(300), scan::space)};
     const RecordedRun first(periodMachine, keys), second(periodMachine, keys);
     ASSERT_EQ(first.records.size(), second.records.size());
     for (std::size_t i = 0; i < first.records.size(); ++i) {

@@ -12,7 +12,8 @@ std::vector<Rgb666> writes(const RecordedRun& run, const std::string& phase, std
     for (const auto& r : run.phaseRecords(phase)) {
         if (r.op != "setPaletteEntry" || r.integer("attr") != attr) continue;
         const std::int64_t c = r.integer("color");
-        colours.push_back({static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+        colours.push_back({static_cast<std::uint8_t>(c & 0xFF),
+                           static_cast<std::uint8_t>((c >> 8) & 0xFF),
                            static_cast<std::uint8_t>(c >> 16)});
     }
     return colours;

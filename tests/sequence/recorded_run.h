@@ -33,7 +33,8 @@ struct RecordedRun : TraceSink {
         for (const auto& [key, value] : r.fields) {
             records.back().fields.push_back({std::string(key), value});
         }
-        if (r.op == "phase") snapshots.push_back({std::get<std::string>(r.fields[0].second), pc.display()});
+        if (r.op == "phase")
+            snapshots.push_back({std::get<std::string>(r.fields[0].second), pc.display()});
         if (r.op == "exit") snapshots.push_back({"exit", pc.display()});
     }
 
@@ -127,7 +128,8 @@ inline std::vector<std::string> allPhaseNames() {
     return names;
 }
 
-inline ScriptedKey keyAt(EmuTime at, std::uint8_t scanCode = scan::esc, std::uint8_t shiftState = 0) {
+inline ScriptedKey keyAt(EmuTime at, std::uint8_t scanCode = scan::esc,
+                         std::uint8_t shiftState = 0) {
     return {at, {scanCode, shiftState}};
 }
 

@@ -60,7 +60,8 @@ TEST(Screen, SlideLeavesRows30To70BlankAndTheWordAtRows71To86) {
         }
     }
     for (int x = 128; x <= 183; ++x) {
-        EXPECT_EQ(d.attributeAt(x, 88) | d.attributeAt(x, 95) | 10, 10) << "the caption is untouched";
+        EXPECT_EQ(d.attributeAt(x, 88) | d.attributeAt(x, 95) | 10, 10)
+            << "the caption is untouched";
     }
 }
 
@@ -129,7 +130,8 @@ TEST(Screen, FrameIsTwoOutlinesInAttributes6And7WithTwoBlankLinesBetween) {
 
 TEST(Screen, CurtainLeavesEveryPixelInAttribute0AndTheEndRestoresTheDefaultPalette) {
     const Display& d = run().displayAt("finishTitle");
-    EXPECT_TRUE(std::all_of(d.pixels().begin(), d.pixels().end(), [](std::uint8_t a) { return a == 0; }));
+    EXPECT_TRUE(
+        std::all_of(d.pixels().begin(), d.pixels().end(), [](std::uint8_t a) { return a == 0; }));
     EXPECT_EQ(d.palette()[0], Rgb666{});
     EXPECT_EQ(run().displayAt("exit").palette(), defaultPalette());
     const auto curtain = run().phaseRecords("closeCurtain");

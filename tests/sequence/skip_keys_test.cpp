@@ -8,7 +8,7 @@ namespace title1::testing {
 namespace {
 
 class SkipKeys : public ::testing::Test {
-protected:
+  protected:
     static const RecordedRun& unskipped() {
         static const RecordedRun run;
         return run;
@@ -41,18 +41,16 @@ TEST_F(SkipKeys, KeysBeforeTheArmingAreNotCaughtAndChangeNothing) {
     EXPECT_EQ(run.loopsPerSecond, unskipped().loopsPerSecond);
     EXPECT_EQ(count(run, "transfer"), 1) << "only the timer's";
     for (const auto& r : run.records) {
-        if (r.op == "key") {
-            EXPECT_FALSE(std::get<bool>(r.fields[2].second));
-        }
+        if (r.op == "key") { EXPECT_FALSE(std::get<bool>(r.fields[2].second)); }
     }
 }
 
 // A key in any phase from the drawing of the word to the hold jumps to the curtain at the next
 // poll; the phases in between never run.
 TEST_F(SkipKeys, AKeyInEachPhaseJumpsToTheCurtainAtTheNextPoll) {
-    for (const std::string phase : {"drawTitleWord", "fadeOutPlaceCaption", "slideTitle",
-                                    "raiseCredits", "glowBackground", "fadeInFrame",
-                                    "holdPicture"}) {
+    for (const std::string phase :
+         {"drawTitleWord", "fadeOutPlaceCaption", "slideTitle", "raiseCredits", "glowBackground",
+          "fadeInFrame", "holdPicture"}) {
         for (std::uint8_t key : {scan::esc, scan::enter, scan::space}) {
             SCOPED_TRACE(phase + " key " + std::to_string(key));
             const RecordedRun run(periodMachine, {keyAt(middleOf(phase), key)});
@@ -69,9 +67,11 @@ TEST_F(SkipKeys, AKeyInEachPhaseJumpsToTheCurtainAtTheNextPoll) {
             ASSERT_NE(transfer, run.records.end());
             EXPECT_EQ(transfer->polls, keyLine->polls + 1);
             EXPECT_LE(transfer - keyLine, 2);
-            EXPECT_EQ(transfer->integer("trap"), key == scan::esc ? 15 : key == scan::enter ? 16 : 17);
-            EXPECT_EQ(count(run, "drawBox"), 161 + (phase == "holdPicture" ? 2 : 0) +
-                                                 (phase == "fadeInFrame" ? 2 : 0))
+            EXPECT_EQ(transfer->integer("trap"), key == scan::esc     ? 15
+                                                 : key == scan::enter ? 16
+                                                                      : 17);
+            EXPECT_EQ(count(run, "drawBox"),
+                      161 + (phase == "holdPicture" ? 2 : 0) + (phase == "fadeInFrame" ? 2 : 0))
                 << "a full curtain, plus the frame if it was already drawn";
         }
     }
@@ -104,8 +104,8 @@ TEST_F(SkipKeys, TwoKeysBetweenTheSamePollsTransferLowerSlotFirstAndRestartTheCu
 }
 
 TEST_F(SkipKeys, AKeyThatHasTransferredIsStillConsumedButDoesNothingMore) {
-    const RecordedRun run(periodMachine,
-                          {keyAt(middleOf("slideTitle")), keyAt(middleOf("slideTitle") + milliseconds(200))});
+    const RecordedRun run(periodMachine, {keyAt(middleOf("slideTitle")),
+                                          keyAt(middleOf("slideTitle") + milliseconds(200))});
     EXPECT_EQ(count(run, "transfer"), 2) << "the timer's and the first Esc";
     EXPECT_EQ(count(run, "drawBox"), 161);
     int caught = 0;
@@ -121,11 +121,13 @@ TEST_F(SkipKeys, EachKeyNotYetTransferredRestartsTheCurtainSoItStartsAtMostFourT
                                           keyAt(start + milliseconds(700), scan::esc)});
     auto expected = allPhaseNames();
     expected.pop_back();
-    expected.insert(expected.end(), {"closeCurtain", "closeCurtain", "closeCurtain", "finishTitle"});
+    expected.insert(expected.end(),
+                    {"closeCurtain", "closeCurtain", "closeCurtain", "finishTitle"});
     EXPECT_EQ(run.phaseNames(), expected);
     const auto last = run.phaseRecords("closeCurtain", 3);
-    EXPECT_EQ(std::count_if(last.begin(), last.end(), [](const auto& r) { return r.op == "drawBox"; }),
-              161)
+    EXPECT_EQ(
+        std::count_if(last.begin(), last.end(), [](const auto& r) { return r.op == "drawBox"; }),
+        161)
         << "the last curtain runs whole";
     EXPECT_EQ(run.exitStatus, 0);
 }
@@ -165,10 +167,14 @@ TEST_F(SkipKeys, OnlyShiftStateZeroCounts) {
         bool caught;
     };
     const Case cases[] = {
-        {"left shift", shift::leftShift, false},  {"right shift", shift::rightShift, false},
-        {"ctrl", shift::ctrl, false},             {"alt", shift::alt, false},
-        {"num lock", shift::numLock, false},      {"caps lock", shift::capsLock, false},
-        {"keypad enter", shift::extended, false}, {"scroll lock", shift::scrollLock, true},
+        {"left shift", shift::leftShift, false},
+        {"right shift", shift::rightShift, false},
+        {"ctrl", shift::ctrl, false},
+        {"alt", shift::alt, false},
+        {"num lock", shift::numLock, false},
+        {"caps lock", shift::capsLock, false},
+        {"keypad enter", shift::extended, false},
+        {"scroll lock", shift::scrollLock, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

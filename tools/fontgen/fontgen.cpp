@@ -52,7 +52,8 @@ std::array<std::array<unsigned, 8>, 256> parse(std::istream& in) {
             if (text.size() != 8) throw Failure{lineNumber, "a row must have 8 pixels"};
             unsigned bits = 0;
             for (char pixel : text) {
-                if (pixel != '#' && pixel != '.') throw Failure{lineNumber, "pixels are '#' or '.'"};
+                if (pixel != '#' && pixel != '.')
+                    throw Failure{lineNumber, "pixels are '#' or '.'"};
                 bits = (bits << 1) | (pixel == '#' ? 1u : 0u);
             }
             glyphs[byte][row] = bits;
