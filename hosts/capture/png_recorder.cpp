@@ -27,14 +27,15 @@ void PngRecorder::frameCompleted(const Frame& frame) {
 }
 
 void PngRecorder::writeFiles(EmuTime runEnd) const {
+    // Every request is checked before any file is written, so a failure writes nothing.
     for (std::size_t i = 0; i < requests_.size(); ++i) {
         if (!frames_[i]) {
             throw std::runtime_error("--png " + requests_[i].path + ": the run ended at " +
                                      jsonSeconds(runEnd) + " s, before a frame completed at " +
                                      jsonSeconds(requests_[i].at) + " s");
         }
-        writePng(requests_[i].path, *frames_[i]);
     }
+    for (std::size_t i = 0; i < requests_.size(); ++i) writePng(requests_[i].path, *frames_[i]);
 }
 
 }  // namespace title1

@@ -15,7 +15,9 @@ struct BadArguments {
     std::string named;  // what the message must contain to name the argument
 };
 
-void PrintTo(const BadArguments& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadArguments& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CaptureBadArguments : public ::testing::TestWithParam<BadArguments> {};
 
@@ -59,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"LoopsTrailingJunk", {"--loops-per-second", "12x"}, "12x"},
         BadArguments{"LoopsEmpty", {"--loops-per-second", ""}, "--loops-per-second"},
         BadArguments{"LoopsFraction", {"--loops-per-second", "1.5"}, "1.5"},
-        BadArguments{"LoopsTwice", {"--loops-per-second", "1", "--loops-per-second", "2"},
+        BadArguments{"LoopsTwice",
+                     {"--loops-per-second", "1", "--loops-per-second", "2"},
                      "--loops-per-second"},
         BadArguments{"PngWithoutColon", {"--png", "x.png"}, "x.png"},
         BadArguments{"PngEmptyFile", {"--png", "1:"}, "--png"},
@@ -69,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"TraceIsFolder", {"--trace", "sub"}, "sub"},
         BadArguments{"TraceMissingFolder", {"--trace", "nowhere/t.jsonl"}, "nowhere/t.jsonl"},
         BadArguments{"GoodTraceThenUnknown", {"--trace", "t.jsonl", "--bogus"}, "--bogus"},
-        BadArguments{"GoodTraceThenBadKey", {"--trace", "t.jsonl", "--summary", "--key", "esc"},
-                     "esc"},
+        BadArguments{
+            "GoodTraceThenBadKey", {"--trace", "t.jsonl", "--summary", "--key", "esc"}, "esc"},
         BadArguments{"GoodOutputsThenPngNowhere",
                      {"--trace", "t.jsonl", "--png", "1:a.png", "--png", "2:nowhere/b.png"},
                      "nowhere/b.png"},

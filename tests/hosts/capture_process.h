@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // <TempDir>/title1-hosts-<pid>-<n>/, holding "work" (the tool's current folder) and the captured
 // standard output and error beside it; removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir() {
         static std::atomic<int> counter{0};
         root_ = fs::path(::testing::TempDir()) /
@@ -49,7 +49,7 @@ public:
         return names;
     }
 
-private:
+  private:
     fs::path root_;
 };
 

@@ -35,7 +35,7 @@ std::optional<std::string> field(const TraceLine& line, const std::string& key) 
 // Each line must be one flat JSON object starting with "op", "t" and "polls".
 std::vector<TraceLine> parseTrace(const std::string& text) {
     static const std::regex shape(
-        R"re(\{"op":"([A-Za-z]+)","t":([0-9]+),"polls":([0-9]+)((?:,"[A-Za-z]+":(?:-?[0-9]+|true|false|"(?:[^"\\]|\\.)*"))*)\})re");
+        R"re(\{"op":"([A-Za-z]+)","t":([0-9]+),"polls":([0-9]+)((?:,"[A-Za-z][A-Za-z0-9]*":(?:-?[0-9]+|true|false|"(?:[^"\\]|\\.)*"))*)\})re");
     std::vector<TraceLine> lines;
     std::istringstream in(text);
     std::string line;
@@ -65,14 +65,15 @@ struct Summary {
 
 // The whole of stdout must be the one line of the summary object.
 Summary parseSummary(const std::string& out) {
-    static const std::string number = R"([0-9]+\.[0-9]+)";
-    static const std::string phase =
-        R"(\{"name": "[A-Za-z]+", "start": )" + number + R"(, "end": )" + number + R"(\})";
-    static const std::regex shape(R"(\{"loopsPerSecond": ([0-9]+), "phases": \[((?:)" + phase +
-                                  R"((?:, )" + phase + R"()*)?)\], "frames": ([0-9]+), "duration": ()" +
-                                  number + R"(), "exit": ([0-9]+)\}\n)");
-    static const std::regex phaseParts(R"(\{"name": "([A-Za-z]+)", "start": ()" + number +
-                                       R"(), "end": ()" + number + R"()\})");
+    static const std::string number = R"re([0-9]+\.[0-9]+)re";
+    static const std::string phase = R"re(\{"name": "[A-Za-z]+", "start": )re" + number +
+                                     R"re(, "end": )re" + number + R"re(\})re";
+    static const std::regex shape(R"re(\{"loopsPerSecond": ([0-9]+), "phases": \[((?:)re" + phase +
+                                  "(?:, " + phase +
+                                  R"re()*)?)\], "frames": ([0-9]+), "duration": ()re" + number +
+                                  R"re(), "exit": ([0-9]+)\}\n)re");
+    static const std::regex phaseParts(R"re(\{"name": "([A-Za-z]+)", "start": ()re" + number +
+                                       R"re(), "end": ()re" + number + R"re()\})re");
     Summary summary;
     std::smatch match;
     if (!std::regex_match(out, match, shape)) {
@@ -116,11 +117,13 @@ std::vector<std::string> phaseNames(const Summary& summary) {
 }
 
 const std::vector<std::string> allPhases = {
-    "setGraphicsMode", "showPlaceCaption", "calibrateSpeed",  "armSkipKeys", "drawTitleWord",
-    "fadeOutPlaceCaption", "slideTitle",   "raiseCredits",    "glowBackground", "fadeInFrame",
-    "holdPicture",     "closeCurtain",     "finishTitle"};
+    "setGraphicsMode",     "showPlaceCaption", "calibrateSpeed", "armSkipKeys",    "drawTitleWord",
+    "fadeOutPlaceCaption", "slideTitle",       "raiseCredits",   "glowBackground", "fadeInFrame",
+    "holdPicture",         "closeCurtain",     "finishTitle"};
 
-std::string secondsOfNs(std::int64_t ns) { return jsonSeconds(nanoseconds(ns)); }
+std::string secondsOfNs(std::int64_t ns) {
+    return jsonSeconds(nanoseconds(ns));
+}
 
 TEST(CaptureRun, TraceIsOrderedJsonLinesFromFirstPhaseToExit) {
     TempDir dir;
@@ -180,7 +183,9 @@ struct SkipCase {
     std::string trap;
 };
 
-void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.key; }
+void PrintTo(const SkipCase& c, std::ostream* os) {
+    *os << c.key;
+}
 
 class CaptureSkip : public ::testing::TestWithParam<SkipCase> {};
 
@@ -225,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, CaptureSkip,
                                            SkipCase{"space@4.25", 4'250'000'000, "57", "17"}));
 
 TEST(CaptureRun, SameArgumentsGiveTheSameBytes) {
-    const std::vector<std::string> args = {"--key", "30@0.5",        "--key", "esc@3.1",
-                                           "--png", "2.0:still.png", "--trace", "t.jsonl",
-                                           "--summary"};
+    const std::vector<std::string> args = {"--key",   "30@0.5",  "--key",
+                                           "esc@3.1", "--png",   "2.0:still.png",
+                                           "--trace", "t.jsonl", "--summary"};
     TempDir first, second;
     const ProcessResult a = runCapture(first, args);
     const ProcessResult b = runCapture(second, args);

@@ -77,10 +77,9 @@ TEST(ParseKeySpec, RejectsWithMessageNamingThePart) {
         std::string_view spec;
         std::string_view named;
     } cases[] = {
-        {"foo@1", "foo"},        {"256@1", "256"},    {"1000@1", "1000"},
-        {"@1", "key"},           {"+shift@1", "key"}, {"esc+hyper@1", "hyper"},
-        {"esc+@1", "modifier"},  {"esc", "SECONDS"},  {"esc@", "time"},
-        {"esc@-1", "-1"},        {"esc@1@2", "esc@1"},
+        {"foo@1", "foo"},    {"256@1", "256"},         {"1000@1", "1000"},     {"@1", "key"},
+        {"+shift@1", "key"}, {"esc+hyper@1", "hyper"}, {"esc+@1", "modifier"}, {"esc", "SECONDS"},
+        {"esc@", "time"},    {"esc@-1", "-1"},         {"esc@1@2", "esc@1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);
@@ -94,12 +93,14 @@ TEST(ParseKeySpec, RejectsWithMessageNamingThePart) {
     }
 }
 
-CaptureOptions parse(std::vector<std::string_view> args) { return parseOptions(args); }
+CaptureOptions parse(std::vector<std::string_view> args) {
+    return parseOptions(args);
+}
 
 TEST(ParseOptions, RepeatableOptionsKeepTheirOrder) {
-    const CaptureOptions options =
-        parse({"--key", "esc@2.5", "--png", "4.0:late.png", "--summary", "--key", "enter@1",
-               "--png", "0.5:dir/early:odd.png", "--loops-per-second", "20000", "--trace", "t.jsonl"});
+    const CaptureOptions options = parse({"--key", "esc@2.5", "--png", "4.0:late.png", "--summary",
+                                          "--key", "enter@1", "--png", "0.5:dir/early:odd.png",
+                                          "--loops-per-second", "20000", "--trace", "t.jsonl"});
     EXPECT_FALSE(options.help);
     EXPECT_TRUE(options.summary);
     EXPECT_EQ(options.tracePath, "t.jsonl");

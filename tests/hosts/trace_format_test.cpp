@@ -26,9 +26,7 @@ TEST(JsonSeconds, WholeNanosecondsWithAtLeastOneDecimal) {
         {seconds(12'345) + nanoseconds(10), "12345.00000001"},
         {seconds(100'000), "100000.0"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(jsonSeconds(c.t), c.expected) << c.t;
-    }
+    for (const auto& c : cases) { EXPECT_EQ(jsonSeconds(c.t), c.expected) << c.t; }
 }
 
 TEST(JsonString, EscapesWhatJsonRequiresAndPassesUtf8) {
@@ -47,9 +45,7 @@ TEST(JsonString, EscapesWhatJsonRequiresAndPassesUtf8) {
         {"п.Ясень", "\"п.Ясень\""},
         {"€ 😀", "\"€ 😀\""},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(jsonString(c.text), c.expected);
-    }
+    for (const auto& c : cases) { EXPECT_EQ(jsonString(c.text), c.expected); }
 }
 
 TEST(JsonLinesTrace, OneObjectPerRecordWithFixedFieldsFirst) {
