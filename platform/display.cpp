@@ -140,8 +140,15 @@ std::int64_t Display::fillClipped(std::int64_t x1, std::int64_t y1, std::int64_t
 std::int64_t Display::drawBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
                               std::int64_t attribute) {
     requireGraphics();
-    const auto left = std::min(x1, x2), right = std::max(x1, x2);
-    const auto top = std::min(y1, y2), bottom = std::max(y1, y2);
+    // Edges beyond the screen are pulled in to one pixel past it: the visible outline stays the
+    // same and the arithmetic below cannot overflow for any coordinates.
+    const auto pullIn = [](std::int64_t v, std::int64_t limit) {
+        return std::clamp<std::int64_t>(v, -1, limit);
+    };
+    const auto left = pullIn(std::min(x1, x2), screenWidth),
+               right = pullIn(std::max(x1, x2), screenWidth);
+    const auto top = pullIn(std::min(y1, y2), screenHeight),
+               bottom = pullIn(std::max(y1, y2), screenHeight);
     const auto a = storedAttribute(attribute);
     std::int64_t written = fillClipped(left, top, right, top, a);
     if (bottom > top) written += fillClipped(left, bottom, right, bottom, a);

@@ -27,23 +27,33 @@ std::string jsonString(std::string_view text) {
                 }
         }
     }
-    return out + "\"";
+    out += '"';
+    return out;
 }
 
 std::string jsonSeconds(EmuTime t) {
     const std::int64_t ns = toWholeNs(t);
-    std::string text = std::to_string(ns / 1'000'000'000) + ".";
+    std::string text = std::to_string(ns / 1'000'000'000);
+    text += '.';
     std::string fraction = std::to_string(1'000'000'000 + ns % 1'000'000'000).substr(1);
     while (fraction.size() > 1 && fraction.back() == '0') fraction.pop_back();
-    return text + fraction;
+    text += fraction;
+    return text;
 }
 
 void JsonLinesTrace::record(const TraceRecord& record) {
-    std::string line = "{\"op\":" + jsonString(record.op) +
-                       ",\"t\":" + std::to_string(toWholeNs(record.at)) +
-                       ",\"polls\":" + std::to_string(record.polls);
+    // Built by appending only: GCC 12 at -O3 misreports `"literal" + std::string` as an
+    // overlapping copy (-Wrestrict).
+    std::string line = "{\"op\":";
+    line += jsonString(record.op);
+    line += ",\"t\":";
+    line += std::to_string(toWholeNs(record.at));
+    line += ",\"polls\":";
+    line += std::to_string(record.polls);
     for (const auto& [key, value] : record.fields) {
-        line += "," + jsonString(key) + ":";
+        line += ',';
+        line += jsonString(key);
+        line += ':';
         if (const auto* number = std::get_if<std::int64_t>(&value)) {
             line += std::to_string(*number);
         } else if (const auto* flag = std::get_if<bool>(&value)) {

@@ -23,7 +23,10 @@ std::u32string decodeUtf8(std::string_view s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
         const auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+        std::size_t length = lead < 0x80             ? 1
+                             : (lead & 0xE0) == 0xC0 ? 2
+                             : (lead & 0xF0) == 0xE0 ? 3
+                                                     : 0;
         if (length == 0 || i + length > s.size()) return {};
         char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : (lead & 0x0F);
         for (std::size_t k = 1; k < length; ++k) {
@@ -54,7 +57,8 @@ TEST(Cp866, ConvertsTheTitleTexts) {
     const Case cases[] = {
         {town.view(), {0xAF, 0x2E, 0x9F, 0xE1, 0xA5, 0xAD, 0xEC}},
         {name.view(),
-         {0x86, 0xE3, 0xE0, 0xA0, 0xA2, 0xAB, 0xA5, 0xA2, 0x20, 0x8A, 0xA8, 0xE0, 0xA8, 0xAB, 0xAB}},
+         {0x86, 0xE3, 0xE0, 0xA0, 0xA2, 0xAB, 0xA5, 0xA2, 0x20, 0x8A, 0xA8, 0xE0, 0xA8, 0xAB,
+          0xAB}},
         {school.view(),
          {0x9F, 0xE1, 0xA5, 0xAD, 0xA5, 0xA2, 0xA0, 0xEF, 0x20, 0xE8, 0xAA, 0xAE, 0xAB, 0xA0}},
         {form.view(), {0x37, 0x20, 0xAA, 0xAB, 0xA0, 0xE1, 0xE1}},
@@ -68,10 +72,10 @@ TEST(Cp866, ConvertsTheTitleTexts) {
 
 TEST(Cp866, KnownPlacesOfTheTable) {
     const std::pair<unsigned, char32_t> places[] = {
-        {0x41, U'A'}, {0x7E, U'~'},  {0x7F, U'⌂'}, {0x80, U'А'}, {0x9F, U'Я'},    {0xA0, U'а'},
-        {0xAF, U'п'}, {0xB0, U'░'},  {0xB3, U'│'}, {0xC4, U'─'}, {0xC9, U'╔'},    {0xDA, U'┌'},
-        {0xDB, U'█'}, {0xDF, U'▀'},  {0xE0, U'р'}, {0xEF, U'я'}, {0xF0, U'Ё'},    {0xF1, U'ё'},
-        {0xF8, U'°'}, {0xFC, U'№'},  {0xFE, U'■'}, {0xFF, U'\u00A0'},
+        {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'А'},      {0x9F, U'Я'}, {0xA0, U'а'},
+        {0xAF, U'п'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xC4, U'─'},      {0xC9, U'╔'}, {0xDA, U'┌'},
+        {0xDB, U'█'}, {0xDF, U'▀'}, {0xE0, U'р'}, {0xEF, U'я'},      {0xF0, U'Ё'}, {0xF1, U'ё'},
+        {0xF8, U'°'}, {0xFC, U'№'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
     };
     for (const auto& [byte, code] : places) {
         SCOPED_TRACE(byte);
@@ -99,7 +103,9 @@ TEST(Cp866, CharactersOutsideTheCodePage) {
     }
 }
 
-bool pixel(unsigned code, int row, int column) { return (font8x8[code][row] >> (7 - column)) & 1; }
+bool pixel(unsigned code, int row, int column) {
+    return (font8x8[code][row] >> (7 - column)) & 1;
+}
 
 TEST(Font, PrintableCharactersHaveInkBlanksDoNot) {
     for (unsigned code = 0; code < 256; ++code) {
@@ -117,11 +123,11 @@ TEST(Font, PrintableCharactersHaveInkBlanksDoNot) {
 TEST(Font, BlocksAndShades) {
     for (int row = 0; row < 8; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(font8x8[0xDB][row], 0xFF);                     // █
-        EXPECT_EQ(font8x8[0xDC][row], row >= 4 ? 0xFF : 0x00);   // ▄
-        EXPECT_EQ(font8x8[0xDF][row], row < 4 ? 0xFF : 0x00);    // ▀
-        EXPECT_EQ(font8x8[0xDD][row], 0xF0);                     // ▌ left half, bit 7 leftmost
-        EXPECT_EQ(font8x8[0xDE][row], 0x0F);                     // ▐
+        EXPECT_EQ(font8x8[0xDB][row], 0xFF);                    // █
+        EXPECT_EQ(font8x8[0xDC][row], row >= 4 ? 0xFF : 0x00);  // ▄
+        EXPECT_EQ(font8x8[0xDF][row], row < 4 ? 0xFF : 0x00);   // ▀
+        EXPECT_EQ(font8x8[0xDD][row], 0xF0);                    // ▌ left half, bit 7 leftmost
+        EXPECT_EQ(font8x8[0xDE][row], 0x0F);                    // ▐
     }
     const int expectedInk[] = {16, 32, 48};  // ░ ▒ ▓
     for (int i = 0; i < 3; ++i) {
@@ -152,26 +158,26 @@ struct BoxGlyph {
     Arm up, down, left, right;
 };
 constexpr BoxGlyph boxGlyphs[] = {
-    {0xB3, single, single, none, none},  {0xB4, single, single, single, none},
-    {0xB5, single, single, twin, none},  {0xB6, twin, twin, single, none},
-    {0xB7, none, twin, single, none},    {0xB8, none, single, twin, none},
-    {0xB9, twin, twin, twin, none},      {0xBA, twin, twin, none, none},
-    {0xBB, none, twin, twin, none},      {0xBC, twin, none, twin, none},
-    {0xBD, twin, none, single, none},    {0xBE, single, none, twin, none},
-    {0xBF, none, single, single, none},  {0xC0, single, none, none, single},
-    {0xC1, single, none, single, single}, {0xC2, none, single, single, single},
-    {0xC3, single, single, none, single}, {0xC4, none, none, single, single},
+    {0xB3, single, single, none, none},     {0xB4, single, single, single, none},
+    {0xB5, single, single, twin, none},     {0xB6, twin, twin, single, none},
+    {0xB7, none, twin, single, none},       {0xB8, none, single, twin, none},
+    {0xB9, twin, twin, twin, none},         {0xBA, twin, twin, none, none},
+    {0xBB, none, twin, twin, none},         {0xBC, twin, none, twin, none},
+    {0xBD, twin, none, single, none},       {0xBE, single, none, twin, none},
+    {0xBF, none, single, single, none},     {0xC0, single, none, none, single},
+    {0xC1, single, none, single, single},   {0xC2, none, single, single, single},
+    {0xC3, single, single, none, single},   {0xC4, none, none, single, single},
     {0xC5, single, single, single, single}, {0xC6, single, single, none, twin},
-    {0xC7, twin, twin, none, single},    {0xC8, twin, none, none, twin},
-    {0xC9, none, twin, none, twin},      {0xCA, twin, none, twin, twin},
-    {0xCB, none, twin, twin, twin},      {0xCC, twin, twin, none, twin},
-    {0xCD, none, none, twin, twin},      {0xCE, twin, twin, twin, twin},
-    {0xCF, single, none, twin, twin},    {0xD0, twin, none, single, single},
-    {0xD1, none, single, twin, twin},    {0xD2, none, twin, single, single},
-    {0xD3, twin, none, none, single},    {0xD4, single, none, none, twin},
-    {0xD5, none, single, none, twin},    {0xD6, none, twin, none, single},
-    {0xD7, twin, twin, single, single},  {0xD8, single, single, twin, twin},
-    {0xD9, single, none, single, none},  {0xDA, none, single, none, single},
+    {0xC7, twin, twin, none, single},       {0xC8, twin, none, none, twin},
+    {0xC9, none, twin, none, twin},         {0xCA, twin, none, twin, twin},
+    {0xCB, none, twin, twin, twin},         {0xCC, twin, twin, none, twin},
+    {0xCD, none, none, twin, twin},         {0xCE, twin, twin, twin, twin},
+    {0xCF, single, none, twin, twin},       {0xD0, twin, none, single, single},
+    {0xD1, none, single, twin, twin},       {0xD2, none, twin, single, single},
+    {0xD3, twin, none, none, single},       {0xD4, single, none, none, twin},
+    {0xD5, none, single, none, twin},       {0xD6, none, twin, none, single},
+    {0xD7, twin, twin, single, single},     {0xD8, single, single, twin, twin},
+    {0xD9, single, none, single, none},     {0xDA, none, single, none, single},
 };
 
 TEST(Font, BoxDrawingStrokesJoinAtTheEdges) {
@@ -190,8 +196,11 @@ TEST(Font, BoxDrawingStrokesJoinAtTheEdges) {
         for (const auto& e : edges) {
             SCOPED_TRACE(e.name);
             for (int line = 2; line <= 4; ++line) {
-                const bool set = e.horizontalEdge ? pixel(g.code, e.edge, line) : pixel(g.code, line, e.edge);
-                const bool expected = e.arm == single ? line == 3 : e.arm == twin ? line != 3 : false;
+                const bool set =
+                    e.horizontalEdge ? pixel(g.code, e.edge, line) : pixel(g.code, line, e.edge);
+                const bool expected = e.arm == single ? line == 3
+                                      : e.arm == twin ? line != 3
+                                                      : false;
                 EXPECT_EQ(set, expected) << "line " << line;
             }
         }

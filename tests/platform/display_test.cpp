@@ -132,8 +132,8 @@ TEST_F(GraphicsDisplay, SetPixelOffScreenDoesNothing) {
 }
 
 TEST_F(GraphicsDisplay, SetPixelKeepsTheLowByteOfTheAttribute) {
-    const std::pair<std::int64_t, int> attributes[] = {
-        {0, 0}, {255, 255}, {256, 0}, {257, 1}, {511, 255}, {0x1234, 0x34}};
+    const std::pair<std::int64_t, int> attributes[] = {{0, 0},   {255, 255}, {256, 0},
+                                                       {257, 1}, {511, 255}, {0x1234, 0x34}};
     for (const auto& [attribute, stored] : attributes) {
         SCOPED_TRACE(attribute);
         d.setPixel(319, 199, attribute);
@@ -168,14 +168,18 @@ const BoxCase boxCases[] = {
     {50, 60, 51, 61, "two by two"},
     {90, 60, 50, 61, "two rows"},
     {319, 0, 319, 199, "the last column"},
+    // Coordinates so far apart that their difference does not fit in 64 bits.
     {5, hugeNegative, 10, huge, "absurdly tall"},
+    {5, -5'000'000'000'000'000'000, 10, 5'000'000'000'000'000'000, "tall beyond 2^63"},
     {hugeNegative, 5, huge, 10, "absurdly wide"},
 };
 
 struct Rect {
     std::int64_t left, top, right, bottom;
     explicit Rect(const BoxCase& c)
-        : left(std::min(c.x1, c.x2)), top(std::min(c.y1, c.y2)), right(std::max(c.x1, c.x2)),
+        : left(std::min(c.x1, c.x2)),
+          top(std::min(c.y1, c.y2)),
+          right(std::max(c.x1, c.x2)),
           bottom(std::max(c.y1, c.y2)) {}
     bool inside(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
     bool onEdge(int x, int y) const {
@@ -200,7 +204,8 @@ void checkShape(Draw draw, Shape inShape) {
                 const bool in = inShape(Rect(c), x, y);
                 expected += in;
                 if (d.attributeAt(x, y) != (in ? 0xAB : 3) && wrong++ < 3) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << int{d.attributeAt(x, y)};
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is "
+                                  << int{d.attributeAt(x, y)};
                 }
             }
         }
@@ -210,13 +215,15 @@ void checkShape(Draw draw, Shape inShape) {
 }
 
 TEST(Boxes, DrawBoxDrawsTheFourEdgesClipped) {
-    checkShape([](Display& d, const BoxCase& c) { return d.drawBox(c.x1, c.y1, c.x2, c.y2, 0x1AB); },
-               [](const Rect& r, int x, int y) { return r.onEdge(x, y); });
+    checkShape(
+        [](Display& d, const BoxCase& c) { return d.drawBox(c.x1, c.y1, c.x2, c.y2, 0x1AB); },
+        [](const Rect& r, int x, int y) { return r.onEdge(x, y); });
 }
 
 TEST(Boxes, FillBoxFillsTheRectangleClipped) {
-    checkShape([](Display& d, const BoxCase& c) { return d.fillBox(c.x1, c.y1, c.x2, c.y2, 0x1AB); },
-               [](const Rect& r, int x, int y) { return r.inside(x, y); });
+    checkShape(
+        [](Display& d, const BoxCase& c) { return d.fillBox(c.x1, c.y1, c.x2, c.y2, 0x1AB); },
+        [](const Rect& r, int x, int y) { return r.inside(x, y); });
 }
 
 }  // namespace
