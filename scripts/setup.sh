@@ -1,9 +1,29 @@
 #!/usr/bin/env bash
-# Installs what title1 needs to build and test on Debian 12. Runs apt-get as root (through sudo
-# when started by another user).
+# Installs what title1 needs to build and test on Debian 12: the compilers and libraries, the
+# window and picture libraries, the tools the end-to-end tests drive (Xvfb, xdotool, tmux,
+# ffmpeg, Chromium), emscripten for the web build, and the web tests' npm packages from their
+# lock file. Runs apt-get as root (through sudo when started by another user).
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
+cd "$(dirname "$0")/.."
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev clang-tidy clang-format
+    libpng-dev libgif-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
+    # recordings
+    ffmpeg
+    # window tests
+    xvfb xauth xdotool x11-apps x11-utils imagemagick python3-xlib
+    # terminal tests
+    tmux
+    # web build and its tests
+    emscripten nodejs chromium
+    # install and package
+    help2man desktop-file-utils lintian dpkg-dev file
+)
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update
 as_root apt-get install -y --no-install-recommends "${packages[@]}"
+if [ -f tests/web/package-lock.json ]; then
+    (cd tests/web && npm ci --no-audit --no-fund)
+fi

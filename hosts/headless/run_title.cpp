@@ -7,6 +7,10 @@ namespace title1 {
 
 RunResult runTitle(const RunOptions& options) {
     VirtualPc pc(options.costs);
+    return runTitleOn(pc, options);
+}
+
+RunResult runTitleOn(VirtualPc& pc, const RunOptions& options) {
     pc.setTraceSink(options.trace);
     pc.setFrameSink(options.frames);
     pc.scheduleKeys(options.keys);

@@ -30,5 +30,8 @@ struct RunResult {
 constexpr int errorExitStatus = 1;
 
 RunResult runTitle(const RunOptions& options);
+// The same on a virtual PC the caller made with options.costs, so that it can be looked at after
+// the run, or after an exception a sink threw out of it.
+RunResult runTitleOn(VirtualPc& pc, const RunOptions& options);
 
 }  // namespace title1

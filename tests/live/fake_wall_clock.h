@@ -1,0 +1,29 @@
+// Test support: a wall clock that moves only when told to or when slept on, so pacing is
+// checked exactly and instantly.
+#pragma once
+
+#include <vector>
+
+#include "hosts/live/wall_clock.h"
+
+namespace title1::testing {
+
+class FakeWallClock final : public WallClock {
+  public:
+    WallNs now() override { return now_; }
+    void sleepUntil(WallNs t) override {
+        sleeps.push_back(t);
+        if (t > now_) now_ = t;
+    }
+    WallNs processCpu() override { return cpu; }
+
+    void advance(WallNs ns) { now_ += ns; }
+
+    std::vector<WallNs> sleeps;  // every target slept to
+    WallNs cpu = 0;
+
+  private:
+    WallNs now_ = 1'000'000'000;
+};
+
+}  // namespace title1::testing
