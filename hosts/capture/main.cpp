@@ -11,6 +11,7 @@
 #include "hosts/capture/trace_writer.h"
 #include "hosts/headless/pass_cost.h"
 #include "hosts/headless/run_title.h"
+#include "hosts/version.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
         options = title1::parseOptions(args);
         if (options.help) {
             std::cout << title1::captureUsage;
+            return 0;
+        }
+        if (options.version) {
+            std::cout << title1::versionText("title1-capture");
             return 0;
         }
         title1::checkOutputPaths(options);

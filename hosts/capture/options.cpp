@@ -21,6 +21,7 @@ Plays the title on the headless virtual PC and records it.
   --png SECONDS:FILE          the frame completed at or after SECONDS, as a PNG; repeatable
   --summary                   the run's phases, frames and duration as JSON on stdout
   --help                      this text
+  --version                   the version
 )";
 
 namespace {
@@ -41,6 +42,8 @@ CaptureOptions parseOptions(std::span<const std::string_view> args) {
         };
         if (arg == "--help") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--summary") {
             options.summary = true;
         } else if (arg == "--trace") {

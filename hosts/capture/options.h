@@ -19,6 +19,7 @@ struct PngRequest {
 
 struct CaptureOptions {
     bool help = false;
+    bool version = false;
     std::optional<std::string> tracePath;
     std::vector<ScriptedKey> keys;
     std::optional<std::int64_t> loopsPerSecond;

@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "hosts/headless/run_title.h"
+#include "hosts/title1/about.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto status = title1::answerAboutRequest(argc, argv)) return *status;
     const title1::RunResult result = title1::runTitle({});
     if (result.error) {
         std::cerr << *result.error << "\n";

@@ -1,0 +1,42 @@
+#include "hosts/title1/about.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "hosts/version.h"
+
+namespace title1 {
+namespace {
+
+constexpr std::string_view usage = R"(usage: title1
+Plays a DOS-era VGA title screen at the pace of its time: a place caption, the title word
+printed cell by cell in a band of colours, three rising credit lines, a glowing background,
+a framed picture and a closing curtain. The show takes no arguments.
+
+It plays in a window when a display can be opened, otherwise in the terminal when standard
+input and output are terminals, otherwise it says that there is no display and exits with
+status 2. TITLE1_HOST=window or TITLE1_HOST=terminal chooses one of the two.
+
+Once the speed of the machine has been measured, Esc, Enter or Space cut the show short, but
+only with no Shift, Ctrl or Alt held and with Num Lock and Caps Lock off.
+
+  --help      this text (only as the sole argument)
+  --version   the version (only as the sole argument)
+)";
+
+}  // namespace
+
+std::optional<int> answerAboutRequest(int argc, const char* const* argv) {
+    if (argc != 2) return std::nullopt;
+    const std::string_view arg = argv[1];
+    if (arg == "--help") {
+        std::cout << usage << std::flush;
+    } else if (arg == "--version") {
+        std::cout << versionText("title1") << std::flush;
+    } else {
+        return std::nullopt;
+    }
+    return std::cout ? 0 : 1;
+}
+
+}  // namespace title1
