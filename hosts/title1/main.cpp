@@ -1,21 +1,24 @@
-// title1: plays the title. Like the program it re-creates, it takes no command line and reads
-// none. There is no window host yet, so the show runs on the headless virtual PC and this says
-// how to see it.
+// title1: plays the title in a window, in real time. The show takes no command line and
+// ignores any it is given, apart from a lone --help or --version.
 #include <iostream>
 
-#include "hosts/headless/run_title.h"
 #include "hosts/title1/about.h"
+#include "hosts/title1/no_display.h"
+#include "hosts/window/window_play.h"
 
 int main(int argc, char** argv) {
     if (const auto status = title1::answerAboutRequest(argc, argv)) return *status;
-    const title1::RunResult result = title1::runTitle({});
-    if (result.error) {
-        std::cerr << *result.error << "\n";
-        return result.exitStatus;
+    using title1::WindowRun;
+    const WindowRun run = title1::playInWindow({}, "title1");
+    switch (run.outcome) {
+        case WindowRun::Outcome::noDisplay:
+            return title1::playWithoutDisplay();
+        case WindowRun::Outcome::failed:
+            std::cerr << "title1: " << run.failure << "\n";
+            return title1::noWindowExitStatus;
+        case WindowRun::Outcome::played:
+            break;
     }
-    std::cout << "title1: played " << result.frames << " frames ("
-              << title1::toSeconds(result.duration)
-              << " s of emulated time) headless; to see them, record stills with\n"
-                 "  title1-capture --png 4.9:finished.png\n";
-    return result.exitStatus;
+    if (run.live.run.error) std::cerr << *run.live.run.error << "\n";
+    return run.live.run.exitStatus;
 }

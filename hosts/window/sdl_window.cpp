@@ -1,0 +1,255 @@
+#include "hosts/window/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "hosts/window/sdl_keys.h"
+#include "hosts/window/video_driver.h"
+
+namespace title1 {
+namespace {
+
+constexpr WallNs nsPerMs = 1'000'000;
+constexpr int bytesPerPixel = 4;
+constexpr unsigned glRendererName = 0x1F01;  // GL_RENDERER
+
+std::optional<PixelSize> desktopSize() {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return std::nullopt;
+    return PixelSize{mode.w, mode.h};
+}
+
+std::optional<std::string_view> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string_view(value);
+}
+
+// The GL_RENDERER string of an OpenGL renderer, whose context SDL has made current.
+std::string_view glRenderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return {};
+    if (std::strncmp(info.name, "opengl", 6) != 0) return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(glRendererName) : nullptr;
+    return name ? std::string_view(reinterpret_cast<const char*>(name)) : std::string_view{};
+}
+
+}  // namespace
+
+SdlWindow::Opened SdlWindow::open(const std::string& title) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoDisplay{SDL_GetError()};
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || isNoDisplayDriver(driver, environment("SDL_VIDEODRIVER"))) {
+        NoDisplay none{std::string("SDL chose the ") + (driver ? driver : "no") + " video driver"};
+        SDL_Quit();
+        return none;
+    }
+
+    std::unique_ptr<SdlWindow> self(new SdlWindow);
+    auto fail = [](std::string_view what) {
+        return Failed{std::string(what) + ": " + SDL_GetError()};
+    };
+    const PixelSize start = startWindowSize(desktopSize());
+    self->window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width,
+                         start.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (self->window_ == nullptr) return fail("cannot open a window");
+    SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
+    if (!self->makeRenderer() || !self->makeFrameTexture()) {
+        return fail("cannot draw in the window");
+    }
+
+    SDL_StopTextInput();  // key events only: no input method, no text events
+    self->ticksOrigin_ = self->steady_.now() - static_cast<WallNs>(SDL_GetTicks64()) * nsPerMs;
+    return self;
+}
+
+bool SdlWindow::makeRenderer() {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // A rasteriser on the CPU gives way to the software renderer, unless the user named one.
+    if (renderer_ != nullptr && !environment("SDL_RENDER_DRIVER") &&
+        isCpuRasteriser(glRenderer(renderer_))) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (renderer_ == nullptr) {
+        // The window's own pixels, not an OpenGL texture, behind the software renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
+    cpuScaling_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    maxTextureSide_ = 4096;
+    if (info.max_texture_width > 0 && info.max_texture_height > 0) {
+        maxTextureSide_ = std::min(info.max_texture_width, info.max_texture_height);
+    }
+    return true;
+}
+
+SdlWindow::~SdlWindow() {
+    if (scaledTexture_) SDL_DestroyTexture(scaledTexture_);
+    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool SdlWindow::makeFrameTexture() {
+    // ARGB8888 is both renderers' own format, so uploads are plain copies of frame.rgb; with
+    // blending off the unused top byte is never read.
+    frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+    if (frameTexture_ == nullptr) return false;
+    SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
+    return true;
+}
+
+// The pre-scaled texture: on a graphics processor a render target `factors` times the picture,
+// drawn with linear filtering; on the CPU a streaming texture the size of the final rectangle
+// (`factors` holds that size), drawn one to one.
+bool SdlWindow::makeScaledTexture(PixelSize factors) {
+    if (scaledTexture_ != nullptr && factors == scaledFactors_) return true;
+    if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
+    scaledTexture_ =
+        cpuScaling_
+            ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                factors.width, factors.height)
+            : SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                screenWidth * factors.width, screenHeight * factors.height);
+    if (scaledTexture_ == nullptr) return false;
+    SDL_SetTextureBlendMode(scaledTexture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(scaledTexture_,
+                            cpuScaling_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    scaledFactors_ = factors;
+    return true;
+}
+
+bool SdlWindow::present(const Frame& frame) {
+    if (shownRgb_ && *shownRgb_ == frame.rgb) return true;  // already on screen
+    if (frameTexture_ == nullptr && !makeFrameTexture()) return false;
+    PixelSize output;
+    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+    const PixelRect picture = pictureRect(output);
+    if (picture.width == 0) return false;  // a window with no room to draw in
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer_);
+    if (!cpuScaling_ || !drawOnCpu(frame, picture)) drawOnGpu(frame, picture);
+    SDL_RenderPresent(renderer_);
+    shownRgb_ = frame.rgb;
+    return true;
+}
+
+void SdlWindow::drawOnGpu(const Frame& frame, const PixelRect& picture) {
+    SDL_UpdateTexture(frameTexture_, nullptr, frame.rgb.data(), screenWidth * bytesPerPixel);
+    const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+    const PixelSize factors = prescaleFactors({picture.width, picture.height}, maxTextureSide_);
+    if (!cpuScaling_ && makeScaledTexture(factors) &&
+        SDL_SetRenderTarget(renderer_, scaledTexture_) == 0) {
+        SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, scaledTexture_, nullptr, &target);
+    } else {
+        // No room for the pre-scale: nearest neighbour straight to the window, uneven rows.
+        SDL_RenderCopy(renderer_, frameTexture_, nullptr, &target);
+    }
+}
+
+bool SdlWindow::drawOnCpu(const Frame& frame, const PixelRect& picture) {
+    const PixelSize size{picture.width, picture.height};
+    if (!makeScaledTexture(size)) return false;
+    if (!scaler_ || scaler_->size() != size) scaler_ = std::make_unique<SharpScaler>(size);
+    void* pixels = nullptr;
+    int pitchBytes = 0;
+    if (SDL_LockTexture(scaledTexture_, nullptr, &pixels, &pitchBytes) != 0) return false;
+    scaler_->scale(frame.rgb, static_cast<std::uint32_t*>(pixels), pitchBytes / bytesPerPixel);
+    SDL_UnlockTexture(scaledTexture_);
+    const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+    SDL_RenderCopy(renderer_, scaledTexture_, nullptr, &target);
+    return true;
+}
+
+bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    presses.insert(presses.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    return !viewerEnded_;
+}
+
+void SdlWindow::sleepUntil(WallNs t) {
+    // Waits on the window's events in whole milliseconds (the resolution SDL offers), then
+    // sleeps the last fraction of a millisecond.
+    for (WallNs left = t - now(); left > 0; left = t - now()) {
+        const auto waitMs = static_cast<int>(left / nsPerMs);
+        if (waitMs > 0) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, waitMs)) handle(event);
+        } else {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+        }
+    }
+}
+
+WallNs SdlWindow::wallOfTicks(std::uint32_t ticksMs) {
+    // SDL stamps events in whole milliseconds since its start; never put one in the future.
+    return std::min(ticksOrigin_ + static_cast<WallNs>(ticksMs) * nsPerMs, now());
+}
+
+void SdlWindow::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:  // the window closed, or SIGTERM or SIGINT
+            viewerEnded_ = true;
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = event.key.keysym;
+            if (togglesFullscreen(key.scancode, key.mod)) {
+                if (event.key.repeat == 0) toggleFullscreen();
+            } else if (const auto press = pcPressFromSdl(key.scancode, key.mod)) {
+                pending_.push_back({*press, wallOfTicks(event.key.timestamp)});
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            // Anything that may have spoilt or resized the picture: draw the next frame anew.
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                shownRgb_.reset();
+            }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            // Every texture is gone; both are made again at the next present.
+            frameTexture_ = nullptr;
+            scaledTexture_ = nullptr;
+            shownRgb_.reset();
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            // The pre-scaled texture lost its contents; it is made again at the next present.
+            if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
+            scaledTexture_ = nullptr;
+            shownRgb_.reset();
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlWindow::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    shownRgb_.reset();
+}
+
+}  // namespace title1

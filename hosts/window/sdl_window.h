@@ -1,0 +1,81 @@
+// The window host's screen and clock: an SDL window that shows each frame the moment it is due,
+// and a wall clock whose waits are spent waiting on the window's events, so that a key press is
+// taken in (with the time SDL stamped on it) while the show sleeps between frames, and the
+// viewer's close or SIGTERM is noticed within a frame.
+//
+// The renderer is made without vsync: presenting never waits for the display's refresh, so the
+// 70.086 Hz emulation is never held up by a 60 Hz screen and every frame is shown at its due time
+// (the display then shows the newest at each refresh). A graphics processor scales the picture
+// (nearest into a target texture, then linear); without one, SharpScaler does it on the CPU for
+// SDL's software renderer. A frame identical to the one on screen is not drawn again.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "hosts/live/live_session.h"
+#include "hosts/live/wall_clock.h"
+#include "hosts/window/sharp_scaler.h"
+#include "hosts/window/window_geometry.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace title1 {
+
+class SdlWindow final : public LiveScreen, public WallClock {
+  public:
+    struct NoDisplay {
+        std::string reason;  // what SDL said, for a log; the viewer gets the fixed message
+    };
+    struct Failed {
+        std::string message;  // one line, naming SDL's reason
+    };
+    using Opened = std::variant<std::unique_ptr<SdlWindow>, NoDisplay, Failed>;
+
+    // Initialises SDL's video and opens the window, titled `title`, with its renderer.
+    static Opened open(const std::string& title);
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    bool present(const Frame& frame) override;
+    bool pumpEvents(std::vector<LivePress>& presses) override;
+
+    WallNs now() override { return steady_.now(); }
+    void sleepUntil(WallNs t) override;
+    WallNs processCpu() override { return steady_.processCpu(); }
+
+  private:
+    SdlWindow() = default;
+    void handle(const SDL_Event& event);
+    void toggleFullscreen();
+    bool makeRenderer();
+    bool makeFrameTexture();
+    bool makeScaledTexture(PixelSize factors);
+    void drawOnGpu(const Frame& frame, const PixelRect& picture);
+    bool drawOnCpu(const Frame& frame, const PixelRect& picture);
+    WallNs wallOfTicks(std::uint32_t ticksMs);
+
+    SteadyWallClock steady_;
+    WallNs ticksOrigin_ = 0;  // wall time of SDL's tick 0
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* frameTexture_ = nullptr;   // 320x200, drawn with nearest neighbour
+    SDL_Texture* scaledTexture_ = nullptr;  // pre-scaled by whole factors, drawn with linear
+    PixelSize scaledFactors_{};
+    int maxTextureSide_ = 0;
+    bool cpuScaling_ = false;  // software renderer: SharpScaler into scaledTexture_
+    std::unique_ptr<SharpScaler> scaler_;
+    std::optional<decltype(Frame::rgb)> shownRgb_;  // the picture on screen, while it stays
+    bool fullscreen_ = false;
+    bool viewerEnded_ = false;
+    std::vector<LivePress> pending_;
+};
+
+}  // namespace title1

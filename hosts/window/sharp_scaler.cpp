@@ -1,0 +1,67 @@
+#include "hosts/window/sharp_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/timing.h"
+
+namespace title1 {
+
+std::vector<SharpScaler::Tap> SharpScaler::taps(int outputSide, int sourceSide) {
+    // The pre-scaled side is k source pixels each; output pixel i samples it linearly at its
+    // centre, (i + 1/2) * prescaled / output - 1/2 texels, kept in whole numbers as a fraction
+    // over 2 * output.
+    const int k = std::max(1, (outputSide + sourceSide - 1) / sourceSide);
+    const std::int64_t prescaled = std::int64_t{sourceSide} * k;
+    const std::int64_t denominator = 2 * std::int64_t{outputSide};
+    std::vector<Tap> result(static_cast<std::size_t>(std::max(0, outputSide)));
+    for (int i = 0; i < outputSide; ++i) {
+        const std::int64_t numerator =
+            std::max<std::int64_t>(0, (2 * i + 1) * prescaled - outputSide);
+        const std::int64_t texel = std::min(numerator / denominator, prescaled - 1);
+        const std::int64_t nextTexel = std::min(texel + 1, prescaled - 1);
+        Tap& tap = result[static_cast<std::size_t>(i)];
+        tap.first = static_cast<int>(texel / k);
+        tap.second = static_cast<int>(nextTexel / k);
+        if (tap.second != tap.first) {
+            const std::int64_t fraction = numerator - texel * denominator;
+            tap.weight =
+                static_cast<std::uint32_t>((fraction * 256 + denominator / 2) / denominator);
+        }
+        if (tap.weight == 0) tap.second = tap.first;
+    }
+    return result;
+}
+
+SharpScaler::SharpScaler(PixelSize size)
+    : size_(size),
+      columns_(taps(size.width, screenWidth)),
+      rows_(taps(size.height, screenHeight)),
+      scaledRows_(static_cast<std::size_t>(std::max(0, size.width)) * screenHeight) {}
+
+void SharpScaler::scale(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels) {
+    const auto width = static_cast<std::size_t>(size_.width);
+    for (int row = 0; row < screenHeight; ++row) {
+        const std::uint32_t* source = rgb.data() + row * screenWidth;
+        std::uint32_t* scaled = scaledRows_.data() + row * width;
+        for (std::size_t x = 0; x < width; ++x) {
+            const Tap& tap = columns_[x];
+            scaled[x] = tap.weight == 0
+                            ? source[tap.first]
+                            : blendRgb(source[tap.first], source[tap.second], tap.weight);
+        }
+    }
+    for (int y = 0; y < size_.height; ++y) {
+        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+        const std::uint32_t* first = scaledRows_.data() + tap.first * width;
+        if (tap.weight == 0) {
+            std::memcpy(line, first, width * sizeof *line);
+            continue;
+        }
+        const std::uint32_t* second = scaledRows_.data() + tap.second * width;
+        for (std::size_t x = 0; x < width; ++x) line[x] = blendRgb(first[x], second[x], tap.weight);
+    }
+}
+
+}  // namespace title1

@@ -1,0 +1,50 @@
+// "Sharp bilinear" scaling on the CPU, for renderers without a graphics processor: the same
+// picture the accelerated path makes (a whole-factor nearest-neighbour pre-scale, then linear
+// filtering down to the final size), computed in one pass straight into the output. Each source
+// pixel becomes a crisp block; only where a block edge falls inside an output pixel are the two
+// neighbours blended, so rows and columns come out even.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "hosts/window/window_geometry.h"
+
+namespace title1 {
+
+class SharpScaler {
+  public:
+    // Scales the 320x200 picture to `size` output pixels.
+    explicit SharpScaler(PixelSize size);
+    PixelSize size() const { return size_; }
+
+    // Writes the scaled picture of `rgb` (320x200, 0x00RRGGBB) into `out`, rows `pitchPixels`
+    // apart.
+    void scale(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels);
+
+  private:
+    // One output column or row: the two source columns or rows it lies between, and the
+    // weight of the second out of 256.
+    struct Tap {
+        int first = 0;
+        int second = 0;
+        std::uint32_t weight = 0;
+    };
+    static std::vector<Tap> taps(int outputSide, int sourceSide);
+
+    PixelSize size_;
+    std::vector<Tap> columns_;
+    std::vector<Tap> rows_;
+    std::vector<std::uint32_t> scaledRows_;  // each source row scaled across, size_.width wide
+};
+
+// The mix of two 0x00RRGGBB colours, `weight` out of 256 of the second.
+constexpr std::uint32_t blendRgb(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t keep = 256 - weight;
+    const std::uint32_t redBlue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
+    const std::uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
+    return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+}  // namespace title1

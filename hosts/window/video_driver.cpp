@@ -1,0 +1,42 @@
+#include "hosts/window/video_driver.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace title1 {
+namespace {
+
+// SDL matches driver names without regard to case.
+bool sameName(std::string_view a, std::string_view b) {
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+bool listNames(std::string_view list, std::string_view name) {
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        if (sameName(item, name)) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool isNoDisplayDriver(std::string_view chosen, std::optional<std::string_view> requested) {
+    if (chosen != "offscreen" && chosen != "dummy") return false;
+    return !requested || !listNames(*requested, chosen);
+}
+
+bool isCpuRasteriser(std::string_view glRenderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "software", "swr"}) {
+        for (std::size_t at = 0; at + name.size() <= glRenderer.size(); ++at) {
+            if (sameName(glRenderer.substr(at, name.size()), name)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace title1

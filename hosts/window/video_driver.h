@@ -1,0 +1,21 @@
+// What the window host makes of the drivers SDL chose.
+//
+// Whether SDL's choice of video driver means there is no display to show the window on. SDL 2
+// quietly falls back to its invisible offscreen driver when it finds no display, so a run would
+// go on unseen; the offscreen and dummy drivers count as a display only when the user asked for
+// them by name in SDL_VIDEODRIVER (a comma-separated list).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace title1 {
+
+bool isNoDisplayDriver(std::string_view chosen, std::optional<std::string_view> requested);
+
+// Whether an OpenGL renderer string names a rasteriser that runs on the CPU (as under Xvfb or in
+// a virtual machine). Scaling there costs far more processor time than SDL's software renderer
+// with the window's own CPU scaler, so the window uses that instead.
+bool isCpuRasteriser(std::string_view glRenderer);
+
+}  // namespace title1
