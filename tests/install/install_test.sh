@@ -5,11 +5,7 @@
 #
 # Usage: install_test.sh BUILD_DIR VERSION WEB_SITE_DIR
 set -uo pipefail
-build=$1
-version=$2
-site=$3
-here=$(dirname "$0")
-source "$here/layout.sh"
+source "$(dirname "$0")/layout.sh" "$@"
 
 for tool in desktop-file-validate python3 man; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }

@@ -1,5 +1,9 @@
-# Shared by the install and package tests: what an install puts under its prefix, and small
-# checks. Sourced, not run.
+# Shared by the install and package tests: their arguments, what an install puts under its
+# prefix, and small checks. Sourced, not run, with the test's arguments:
+#   BUILD_DIR VERSION WEB_SITE_DIR
+build=$1
+version=$2
+site=$3
 
 passed=0
 failed=0
