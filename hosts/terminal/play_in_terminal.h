@@ -1,0 +1,32 @@
+// Plays the title live in the terminal on standard input and output: the host for a machine with
+// no display, over SSH or on a console.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "hosts/live/live_session.h"
+
+namespace title1 {
+
+// Whether standard input and output are both a terminal that takes escape sequences (TERM set
+// and not "dumb").
+bool canPlayInTerminal();
+
+struct TerminalPlay {
+    int exitStatus = 0;
+    std::optional<LiveStats> stats;          // when the show was played
+    std::vector<std::size_t> bytesPerFrame;  // written to the terminal for each frame
+};
+
+// Plays the show in the terminal. `announcement`, one line, goes to stderr just before the screen
+// is taken over; error messages start with `program`. A terminal smaller than the picture's
+// minimum gets a one-line message and exit status 2, and is left untouched. However the show
+// ends, the terminal is given back as it was found. Ctrl+C and SIGTERM end it with status 0, as
+// the viewer's choice; SIGHUP ends it quietly, by that signal.
+TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
+                            std::string_view announcement);
+
+}  // namespace title1
