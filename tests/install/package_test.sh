@@ -3,8 +3,9 @@
 # (the install layout under /usr), lintian finding no error, and a real install with dpkg -i,
 # title1-capture run from PATH, and a purge that leaves no file behind.
 #
-# dpkg -i needs root (CI runs as root): without it the test is skipped. It is skipped too when
-# a title1 package is installed already, so that a user's own install is never removed.
+# dpkg -i needs root (CI runs as root): without it only the package itself is checked and the
+# test then counts as skipped. So it does when a title1 package is installed already, so that a
+# user's own install is never removed.
 #
 # Usage: package_test.sh BUILD_DIR VERSION WEB_SITE_DIR
 set -uo pipefail
@@ -13,16 +14,6 @@ source "$(dirname "$0")/layout.sh" "$@"
 for tool in cpack dpkg dpkg-deb dpkg-shlibdeps lintian flock; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-[ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package needs root"; exit 77; }
-
-# One package test at a time on a machine, whichever build folder it runs from.
-exec 9>/tmp/title1-package-test.lock
-flock 9
-
-if dpkg-query -W -f '${Status}' title1 2>/dev/null | grep -q installed; then
-    echo "SKIP: a title1 package is installed already; it is left alone"
-    exit 77
-fi
 
 work=$(mktemp -d)
 installed_by_us=false
@@ -71,7 +62,19 @@ status=$?
 check "lintian finds no error" test "$status" -eq 0
 grep '^E:' "$work/lintian"
 
-# A real install, a run from PATH, and a purge that leaves nothing.
+# A real install, a run from PATH, and a purge that leaves nothing: one such run at a time on a
+# machine, whichever build folder it comes from.
+skip_install() {
+    echo "SKIP: not installed with dpkg: $1"
+    finish || exit 1
+    exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip_install "that needs root"
+exec 9>/tmp/title1-package-test.lock
+flock 9
+if dpkg-query -W -f '${Status}' title1 2>/dev/null | grep -q installed; then
+    skip_install "a title1 package is installed already, and it is left alone"
+fi
 if dpkg -i "$deb" >"$work/dpkg-i.log" 2>&1; then
     installed_by_us=true
     check "dpkg -i installs it" true
