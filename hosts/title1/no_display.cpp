@@ -1,13 +1,19 @@
-// Without a display title1 cannot show the show: it says so, and how to record it instead.
+// Without a display title1 plays in the terminal, when standard input and output are one;
+// otherwise it says that there is no display, and how to record the show instead.
 #include "hosts/title1/no_display.h"
 
 #include <iostream>
 
+#include "hosts/terminal/play_in_terminal.h"
 #include "hosts/window/window_play.h"
 
 namespace title1 {
 
 int playWithoutDisplay() {
+    if (canPlayInTerminal())
+        return playInTerminal({}, "title1",
+                              "title1: no display could be opened; playing in this terminal")
+            .exitStatus;
     std::cerr << "title1: " << noDisplayMessage << "\n";
     return noWindowExitStatus;
 }

@@ -1,0 +1,200 @@
+// The cell-diff encoder, checked by playing its output into a small model of a terminal.
+#include "hosts/terminal/cell_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace title1 {
+namespace {
+
+// Understands exactly what the encoder may write: CUP, CUF, SGR with 0 and extended colours,
+// ED 2, a space and the upper half block; anything else fails the test.
+class ModelTerminal {
+  public:
+    ModelTerminal(int columns, int rows)
+        : columns_(columns), cells_(static_cast<std::size_t>(columns * rows)) {}
+
+    struct Cell {
+        std::uint32_t upper = 0xDEAD;  // never drawn
+        std::uint32_t lower = 0xDEAD;
+    };
+
+    void play(const std::string& bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            if (bytes.compare(i, 3, "\u2580") == 0) {
+                put({foreground_, background_});
+                i += 3;
+            } else if (bytes[i] == ' ') {
+                put({background_, background_});
+                ++i;
+            } else if (bytes.compare(i, 2, "\x1b[") == 0) {
+                std::size_t end = i + 2;
+                while (end < bytes.size() && (bytes[end] == ';' || std::isdigit(bytes[end]))) ++end;
+                ASSERT_LT(end, bytes.size());
+                control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+                i = end + 1;
+            } else {
+                FAIL() << "unexpected byte " << int(bytes[i]) << " at " << i;
+            }
+        }
+    }
+
+    const Cell& at(int row, int column) const {
+        return cells_[static_cast<std::size_t>(row * columns_ + column)];
+    }
+
+  private:
+    void put(Cell cell) {
+        ASSERT_GE(row_, 0);
+        ASSERT_LT(column_, columns_);
+        cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = cell;
+        ++column_;
+    }
+    void control(const std::string& params, char final) {
+        std::vector<int> numbers;
+        std::size_t start = 0;
+        while (start <= params.size()) {
+            const std::size_t semicolon = std::min(params.find(';', start), params.size());
+            numbers.push_back(semicolon == start ? 0 : std::stoi(params.substr(start, semicolon)));
+            start = semicolon + 1;
+        }
+        if (final == 'H') {
+            row_ = numbers.at(0) - 1;
+            column_ = numbers.at(1) - 1;
+        } else if (final == 'C') {
+            column_ += numbers.at(0) == 0 ? 1 : numbers.at(0);
+        } else if (final == 'J') {
+            ASSERT_EQ(numbers.at(0), 2);
+            for (Cell& cell : cells_) cell = {background_, background_};
+        } else if (final == 'm') {
+            for (std::size_t k = 0; k < numbers.size(); ++k) {
+                if (numbers[k] == 0) {
+                    foreground_ = background_ = 0xBAD;
+                } else {
+                    ASSERT_TRUE(numbers[k] == 38 || numbers[k] == 48);
+                    ASSERT_EQ(numbers.at(k + 1), 2);
+                    const auto colour = static_cast<std::uint32_t>(
+                        numbers.at(k + 2) << 16 | numbers.at(k + 3) << 8 | numbers.at(k + 4));
+                    (numbers[k] == 38 ? foreground_ : background_) = colour;
+                    k += 4;
+                }
+            }
+        } else {
+            FAIL() << "unexpected control " << final;
+        }
+    }
+
+    int columns_;
+    std::vector<Cell> cells_;
+    int row_ = -1;
+    int column_ = -1;
+    std::uint32_t foreground_ = 0xBAD;
+    std::uint32_t background_ = 0xBAD;
+};
+
+constexpr PictureLayout smallLayout{2, 1, 6, 3};  // 6x6 pixels at column 2, row 1 of 10x5
+
+void expectShows(const ModelTerminal& terminal, const PictureLayout& layout,
+                 const std::vector<std::uint32_t>& pixels) {
+    for (int row = 0; row < layout.rows; ++row)
+        for (int column = 0; column < layout.columns; ++column) {
+            const auto& cell = terminal.at(layout.top + row, layout.left + column);
+            const auto index = static_cast<std::size_t>(2 * row * layout.columns + column);
+            ASSERT_EQ(cell.upper, pixels[index]) << "row " << row << " column " << column;
+            ASSERT_EQ(cell.lower, pixels[index + static_cast<std::size_t>(layout.columns)])
+                << "row " << row << " column " << column;
+        }
+}
+
+TEST(CellEncoder, FirstFrameClearsToBlackAndDrawsEveryCell) {
+    CellEncoder encoder(ColourDepth::trueColour);
+    const std::vector<std::uint32_t> pixels(36, 0x102030);
+    std::string out;
+    encoder.encode(smallLayout, pixels, out);
+    ModelTerminal terminal(10, 5);
+    terminal.play(out);
+    expectShows(terminal, smallLayout, pixels);
+    EXPECT_EQ(terminal.at(0, 0).lower, 0u);  // the margin is black
+    EXPECT_EQ(terminal.at(4, 9).upper, 0u);
+}
+
+TEST(CellEncoder, AnUnchangedFrameWritesNothing) {
+    CellEncoder encoder(ColourDepth::trueColour);
+    std::vector<std::uint32_t> pixels(36);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint32_t>(i * 999);
+    std::string out;
+    encoder.encode(smallLayout, pixels, out);
+    out.clear();
+    encoder.encode(smallLayout, pixels, out);
+    EXPECT_EQ(out, "");
+}
+
+TEST(CellEncoder, OneChangedPixelRewritesOneCell) {
+    CellEncoder encoder(ColourDepth::trueColour);
+    std::vector<std::uint32_t> pixels(36, 0);
+    std::string out;
+    encoder.encode(smallLayout, pixels, out);
+    pixels[3 * 6 + 4] = 0xFF8000;  // pixel (4, 3): lower half of cell row 1, column 4
+    out.clear();
+    encoder.encode(smallLayout, pixels, out);
+    // Terminal row 1 + 1, column 2 + 4, both from 1; upper black, lower orange.
+    EXPECT_EQ(out, "\x1b[3;7H\x1b[38;2;0;0;0;48;2;255;128;0m\u2580");
+}
+
+TEST(CellEncoder, RedrawsEverythingAfterForgetOrANewLayout) {
+    CellEncoder encoder(ColourDepth::trueColour);
+    const std::vector<std::uint32_t> pixels(36, 0x445566);
+    std::string first;
+    encoder.encode(smallLayout, pixels, first);
+    encoder.forget();
+    std::string again;
+    encoder.encode(smallLayout, pixels, again);
+    EXPECT_EQ(again, first);
+
+    const PictureLayout moved{3, 1, 6, 3};
+    std::string afterMove;
+    encoder.encode(moved, pixels, afterMove);
+    ModelTerminal terminal(10, 5);
+    terminal.play(afterMove);
+    expectShows(terminal, moved, pixels);
+    EXPECT_EQ(terminal.at(1, 2).upper, 0u);  // where the picture was is cleared
+}
+
+TEST(CellEncoder, PaletteTerminalsGetPaletteIndices) {
+    CellEncoder encoder(ColourDepth::palette256);
+    std::vector<std::uint32_t> pixels(36, 0);
+    std::string out;
+    encoder.encode(smallLayout, pixels, out);
+    pixels[0] = 0xFFFFFF;
+    out.clear();
+    encoder.encode(smallLayout, pixels, out);
+    EXPECT_EQ(out, "\x1b[2;3H\x1b[38;5;231m\u2580");  // the background is black already
+}
+
+// Random frames with few changes: whatever the encoder believes of cursor and colours, the
+// terminal must end up showing exactly each frame.
+TEST(CellEncoder, KeepsTheTerminalExactOverManyFrames) {
+    const PictureLayout layout{1, 0, 16, 6};
+    CellEncoder encoder(ColourDepth::trueColour);
+    ModelTerminal terminal(18, 6);
+    std::mt19937 random(7);
+    const std::uint32_t colours[] = {0, 0xFF0000, 0x00FF00, 0x0000FF};
+    std::vector<std::uint32_t> pixels(16 * 12, 0);
+    for (int frame = 0; frame < 300; ++frame) {
+        const int changes = static_cast<int>(random() % 12);
+        for (int k = 0; k < changes; ++k) pixels[random() % pixels.size()] = colours[random() % 4];
+        if (frame % 97 == 50) encoder.forget();
+        std::string out;
+        encoder.encode(layout, pixels, out);
+        terminal.play(out);
+        expectShows(terminal, layout, pixels);
+        if (testing::Test::HasFatalFailure()) FAIL() << "frame " << frame;
+    }
+}
+
+}  // namespace
+}  // namespace title1
