@@ -1,8 +1,10 @@
-// title1-capture: plays the title headless, flat out, and records what it did: a trace, PNG
-// stills and a summary. The same arguments give the same output every time.
+// title1-capture: plays the title headless, flat out, or in a window with --window, and records
+// what it did: a trace, PNG stills and a summary. The same arguments give the same output every
+// time on the headless virtual PC.
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "hosts/capture/options.h"
@@ -11,7 +13,9 @@
 #include "hosts/capture/trace_writer.h"
 #include "hosts/headless/pass_cost.h"
 #include "hosts/headless/run_title.h"
+#include "hosts/live/live_stats.h"
 #include "hosts/version.h"
+#include "hosts/window/window_play.h"
 
 namespace {
 
@@ -22,6 +26,19 @@ int capture(const title1::CaptureOptions& options) {
     RunOptions run;
     if (options.loopsPerSecond) run.costs = costsForLoopsPerSecond(*options.loopsPerSecond);
     run.keys = options.keys;
+
+    // The window opens first: without a display the tool gives up before it writes anything.
+    std::optional<PlayWindow> window;
+    if (options.window) {
+        window.emplace("title1-capture");
+        if (window->status() != PlayWindow::Status::open) {
+            std::cerr << "title1-capture: "
+                      << (window->status() == PlayWindow::Status::noDisplay ? noDisplayMessage
+                                                                            : window->failure())
+                      << "\n";
+            return noWindowExitStatus;
+        }
+    }
 
     TraceTee tee;
     PhaseLog phases;
@@ -41,7 +58,9 @@ int capture(const title1::CaptureOptions& options) {
     PngRecorder pngs(options.pngs);
     if (!options.pngs.empty()) run.frames = &pngs;
 
-    const RunResult result = runTitle(run);
+    std::optional<LiveRunResult> live;
+    if (window) live = window->play(run);
+    const RunResult result = live ? live->run : runTitle(run);
     if (result.error) std::cerr << *result.error << "\n";
     if (traceFile.is_open()) {
         traceFile.close();
@@ -57,6 +76,7 @@ int capture(const title1::CaptureOptions& options) {
         return 1;
     }
     if (options.summary) std::cout << summaryJson(phases, result) << "\n";
+    if (options.stats && live) std::cout << statsJson(live->stats) << "\n";
     return result.exitStatus;
 }
 

@@ -11,7 +11,7 @@
 namespace title1 {
 
 const std::string_view captureUsage = R"(usage: title1-capture [OPTION]...
-Plays the title on the headless virtual PC and records it.
+Plays the title on the headless virtual PC, or with --window in a window, and records it.
 
   --trace FILE                every operation and happening as JSON Lines
   --key NAME[+MOD...]@SECONDS a key press at an emulated time; repeatable.
@@ -20,6 +20,8 @@ Plays the title on the headless virtual PC and records it.
   --loops-per-second N        make the speed calibration measure exactly N (0-1000000)
   --png SECONDS:FILE          the frame completed at or after SECONDS, as a PNG; repeatable
   --summary                   the run's phases, frames and duration as JSON on stdout
+  --window                    play in a window at the show's own pace, with live keys too
+  --stats                     with --window: pacing, CPU use and key latency as JSON on stdout
   --help                      this text
   --version                   the version
 )";
@@ -46,6 +48,10 @@ CaptureOptions parseOptions(std::span<const std::string_view> args) {
             options.version = true;
         } else if (arg == "--summary") {
             options.summary = true;
+        } else if (arg == "--window") {
+            options.window = true;
+        } else if (arg == "--stats") {
+            options.stats = true;
         } else if (arg == "--trace") {
             if (options.tracePath) throw OptionError("--trace: given twice");
             const std::string_view path = value();
@@ -81,6 +87,9 @@ CaptureOptions parseOptions(std::span<const std::string_view> args) {
         } else {
             throw OptionError(inQuotes(arg) + ": unknown argument (see --help)");
         }
+    }
+    if (options.stats && !options.window) {
+        throw OptionError("--stats: only with --window (a headless run keeps no wall time)");
     }
     return options;
 }

@@ -25,6 +25,8 @@ struct CaptureOptions {
     std::optional<std::int64_t> loopsPerSecond;
     std::vector<PngRequest> pngs;
     bool summary = false;
+    bool window = false;  // play in a window, in real time, instead of flat out
+    bool stats = false;   // with window: the live run's pacing figures as JSON on stdout
 };
 
 // A bad command line; the message names the argument and what is wrong with it.

@@ -8,17 +8,18 @@
 
 int main(int argc, char** argv) {
     if (const auto status = title1::answerAboutRequest(argc, argv)) return *status;
-    using title1::WindowRun;
-    const WindowRun run = title1::playInWindow({}, "title1");
-    switch (run.outcome) {
-        case WindowRun::Outcome::noDisplay:
+    using title1::PlayWindow;
+    PlayWindow window("title1");
+    switch (window.status()) {
+        case PlayWindow::Status::noDisplay:
             return title1::playWithoutDisplay();
-        case WindowRun::Outcome::failed:
-            std::cerr << "title1: " << run.failure << "\n";
+        case PlayWindow::Status::failed:
+            std::cerr << "title1: " << window.failure() << "\n";
             return title1::noWindowExitStatus;
-        case WindowRun::Outcome::played:
+        case PlayWindow::Status::open:
             break;
     }
-    if (run.live.run.error) std::cerr << *run.live.run.error << "\n";
-    return run.live.run.exitStatus;
+    const title1::RunResult run = window.play({}).run;
+    if (run.error) std::cerr << *run.error << "\n";
+    return run.exitStatus;
 }

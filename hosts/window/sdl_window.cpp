@@ -44,6 +44,10 @@ std::string_view glRenderer(SDL_Renderer* renderer) {
 }  // namespace
 
 SdlWindow::Opened SdlWindow::open(const std::string& title) {
+    if (!environment("SDL_VIDEODRIVER") &&
+        waylandUnreachable(environment("XDG_RUNTIME_DIR"), environment("WAYLAND_DISPLAY"))) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM,offscreen");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoDisplay{SDL_GetError()};
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || isNoDisplayDriver(driver, environment("SDL_VIDEODRIVER"))) {
@@ -62,9 +66,7 @@ SdlWindow::Opened SdlWindow::open(const std::string& title) {
                          start.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (self->window_ == nullptr) return fail("cannot open a window");
     SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
-    if (!self->makeRenderer() || !self->makeFrameTexture()) {
-        return fail("cannot draw in the window");
-    }
+    if (!self->makeRenderer()) return fail("cannot draw in the window");
 
     SDL_StopTextInput();  // key events only: no input method, no text events
     self->ticksOrigin_ = self->steady_.now() - static_cast<WallNs>(SDL_GetTicks64()) * nsPerMs;
@@ -73,26 +75,33 @@ SdlWindow::Opened SdlWindow::open(const std::string& title) {
 
 bool SdlWindow::makeRenderer() {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    // A rasteriser on the CPU gives way to the software renderer, unless the user named one.
-    if (renderer_ != nullptr && !environment("SDL_RENDER_DRIVER") &&
-        isCpuRasteriser(glRenderer(renderer_))) {
+    SDL_RendererInfo info;
+    if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0) {
+        // SDL's software renderer, or a rasteriser on the CPU that the user did not ask for by
+        // name, gives way to the window's own pixels and the CPU scaler.
+        const bool onCpu =
+            (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+            (!environment("SDL_RENDER_DRIVER") && isCpuRasteriser(glRenderer(renderer_)));
+        if (!onCpu) {
+            maxTextureSide_ = std::min(info.max_texture_width, info.max_texture_height);
+            if (maxTextureSide_ <= 0) maxTextureSide_ = 4096;
+            return makeFrameTexture();
+        }
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }
-    if (renderer_ == nullptr) {
-        // The window's own pixels, not an OpenGL texture, behind the software renderer.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // The window's pixels themselves, not an OpenGL texture standing in for them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface != nullptr && surface->format->BytesPerPixel == bytesPerPixel &&
+        surface->format->Rmask == 0xFF0000 && surface->format->Gmask == 0x00FF00 &&
+        surface->format->Bmask == 0x0000FF) {
+        return true;
     }
-    if (renderer_ == nullptr) return false;
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
-    cpuScaling_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // Pixels in another layout: SDL's software renderer converts them.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     maxTextureSide_ = 4096;
-    if (info.max_texture_width > 0 && info.max_texture_height > 0) {
-        maxTextureSide_ = std::min(info.max_texture_width, info.max_texture_height);
-    }
-    return true;
+    return renderer_ != nullptr && makeFrameTexture();
 }
 
 SdlWindow::~SdlWindow() {
@@ -114,48 +123,43 @@ bool SdlWindow::makeFrameTexture() {
     return true;
 }
 
-// The pre-scaled texture: on a graphics processor a render target `factors` times the picture,
-// drawn with linear filtering; on the CPU a streaming texture the size of the final rectangle
-// (`factors` holds that size), drawn one to one.
+// The render target the picture is pre-scaled into, `factors` times its size.
 bool SdlWindow::makeScaledTexture(PixelSize factors) {
     if (scaledTexture_ != nullptr && factors == scaledFactors_) return true;
     if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
     scaledTexture_ =
-        cpuScaling_
-            ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                factors.width, factors.height)
-            : SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                screenWidth * factors.width, screenHeight * factors.height);
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                          screenWidth * factors.width, screenHeight * factors.height);
     if (scaledTexture_ == nullptr) return false;
     SDL_SetTextureBlendMode(scaledTexture_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(scaledTexture_,
-                            cpuScaling_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(scaledTexture_, SDL_ScaleModeLinear);
     scaledFactors_ = factors;
     return true;
 }
 
 bool SdlWindow::present(const Frame& frame) {
     if (shownRgb_ && *shownRgb_ == frame.rgb) return true;  // already on screen
+    const bool shown = renderer_ != nullptr ? drawWithRenderer(frame) : drawOnSurface(frame);
+    if (shown) {
+        shownRgb_ = frame.rgb;
+    } else {
+        shownRgb_.reset();
+    }
+    return shown;
+}
+
+bool SdlWindow::drawWithRenderer(const Frame& frame) {
     if (frameTexture_ == nullptr && !makeFrameTexture()) return false;
     PixelSize output;
     SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
     const PixelRect picture = pictureRect(output);
-    if (picture.width == 0) return false;  // a window with no room to draw in
-
+    if (picture.width == 0) return false;  // no room to draw in
+    SDL_UpdateTexture(frameTexture_, nullptr, frame.rgb.data(), screenWidth * bytesPerPixel);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_);
-    if (!cpuScaling_ || !drawOnCpu(frame, picture)) drawOnGpu(frame, picture);
-    SDL_RenderPresent(renderer_);
-    shownRgb_ = frame.rgb;
-    return true;
-}
-
-void SdlWindow::drawOnGpu(const Frame& frame, const PixelRect& picture) {
-    SDL_UpdateTexture(frameTexture_, nullptr, frame.rgb.data(), screenWidth * bytesPerPixel);
     const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
     const PixelSize factors = prescaleFactors({picture.width, picture.height}, maxTextureSide_);
-    if (!cpuScaling_ && makeScaledTexture(factors) &&
-        SDL_SetRenderTarget(renderer_, scaledTexture_) == 0) {
+    if (makeScaledTexture(factors) && SDL_SetRenderTarget(renderer_, scaledTexture_) == 0) {
         SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_RenderCopy(renderer_, scaledTexture_, nullptr, &target);
@@ -163,20 +167,48 @@ void SdlWindow::drawOnGpu(const Frame& frame, const PixelRect& picture) {
         // No room for the pre-scale: nearest neighbour straight to the window, uneven rows.
         SDL_RenderCopy(renderer_, frameTexture_, nullptr, &target);
     }
+    SDL_RenderPresent(renderer_);
+    return true;
 }
 
-bool SdlWindow::drawOnCpu(const Frame& frame, const PixelRect& picture) {
+bool SdlWindow::drawOnSurface(const Frame& frame) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return false;
+    const PixelRect picture = pictureRect({surface->w, surface->h});
+    if (picture.width == 0) return false;
     const PixelSize size{picture.width, picture.height};
-    if (!makeScaledTexture(size)) return false;
-    if (!scaler_ || scaler_->size() != size) scaler_ = std::make_unique<SharpScaler>(size);
-    void* pixels = nullptr;
-    int pitchBytes = 0;
-    if (SDL_LockTexture(scaledTexture_, nullptr, &pixels, &pitchBytes) != 0) return false;
-    scaler_->scale(frame.rgb, static_cast<std::uint32_t*>(pixels), pitchBytes / bytesPerPixel);
-    SDL_UnlockTexture(scaledTexture_);
-    const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
-    SDL_RenderCopy(renderer_, scaledTexture_, nullptr, &target);
-    return true;
+
+    // Only the rows that changed since the frame on screen are drawn and sent, unless the
+    // window is new, resized or uncovered.
+    const bool whole = !shownRgb_ || !scaler_ || scaler_->size() != size;
+    SharpScaler::Rows rows{0, size.height};
+    if (whole) {
+        if (!scaler_ || scaler_->size() != size) scaler_ = std::make_unique<SharpScaler>(size);
+        SDL_FillRect(surface, nullptr, 0);
+    } else {
+        int first = 0;
+        int end = screenHeight;
+        auto rowChanged = [&](int row) {
+            return !std::equal(frame.rgb.begin() + row * screenWidth,
+                               frame.rgb.begin() + (row + 1) * screenWidth,
+                               shownRgb_->begin() + row * screenWidth);
+        };
+        while (first < end && !rowChanged(first)) ++first;
+        while (end > first && !rowChanged(end - 1)) --end;
+        rows = scaler_->rowsShowing(first, end);
+    }
+    if (rows.end <= rows.first) return true;
+
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const int pitchPixels = surface->pitch / bytesPerPixel;
+    auto* topLeft =
+        static_cast<std::uint32_t*>(surface->pixels) + picture.y * pitchPixels + picture.x;
+    scaler_->scaleRows(frame.rgb, topLeft, pitchPixels, rows);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect sent =
+        whole ? SDL_Rect{0, 0, surface->w, surface->h}
+              : SDL_Rect{picture.x, picture.y + rows.first, picture.width, rows.end - rows.first};
+    return SDL_UpdateWindowSurfaceRects(window_, &sent, 1) == 0;
 }
 
 bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {

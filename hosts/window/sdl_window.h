@@ -6,8 +6,10 @@
 // The renderer is made without vsync: presenting never waits for the display's refresh, so the
 // 70.086 Hz emulation is never held up by a 60 Hz screen and every frame is shown at its due time
 // (the display then shows the newest at each refresh). A graphics processor scales the picture
-// (nearest into a target texture, then linear); without one, SharpScaler does it on the CPU for
-// SDL's software renderer. A frame identical to the one on screen is not drawn again.
+// (nearest into a target texture, then linear). Without one (no accelerated renderer, or one
+// whose rasteriser runs on the CPU, as under Xvfb) SharpScaler draws the same picture straight
+// into the window's pixels, and only the rows that changed. A frame identical to the one on
+// screen is not drawn again.
 #pragma once
 
 #include <memory>
@@ -58,19 +60,18 @@ class SdlWindow final : public LiveScreen, public WallClock {
     bool makeRenderer();
     bool makeFrameTexture();
     bool makeScaledTexture(PixelSize factors);
-    void drawOnGpu(const Frame& frame, const PixelRect& picture);
-    bool drawOnCpu(const Frame& frame, const PixelRect& picture);
+    bool drawWithRenderer(const Frame& frame);
+    bool drawOnSurface(const Frame& frame);
     WallNs wallOfTicks(std::uint32_t ticksMs);
 
     SteadyWallClock steady_;
     WallNs ticksOrigin_ = 0;  // wall time of SDL's tick 0
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;      // none when drawing straight into the window's pixels
     SDL_Texture* frameTexture_ = nullptr;   // 320x200, drawn with nearest neighbour
     SDL_Texture* scaledTexture_ = nullptr;  // pre-scaled by whole factors, drawn with linear
     PixelSize scaledFactors_{};
     int maxTextureSide_ = 0;
-    bool cpuScaling_ = false;  // software renderer: SharpScaler into scaledTexture_
     std::unique_ptr<SharpScaler> scaler_;
     std::optional<decltype(Frame::rgb)> shownRgb_;  // the picture on screen, while it stays
     bool fullscreen_ = false;

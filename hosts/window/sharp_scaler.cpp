@@ -37,31 +37,50 @@ SharpScaler::SharpScaler(PixelSize size)
     : size_(size),
       columns_(taps(size.width, screenWidth)),
       rows_(taps(size.height, screenHeight)),
-      scaledRows_(static_cast<std::size_t>(std::max(0, size.width)) * screenHeight) {}
+      scaledRows_(static_cast<std::size_t>(std::max(0, size.width)) * screenHeight),
+      scaledPass_(screenHeight, 0) {}
 
-void SharpScaler::scale(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels) {
-    const auto width = static_cast<std::size_t>(size_.width);
-    for (int row = 0; row < screenHeight; ++row) {
-        const std::uint32_t* source = rgb.data() + row * screenWidth;
-        std::uint32_t* scaled = scaledRows_.data() + row * width;
-        for (std::size_t x = 0; x < width; ++x) {
-            const Tap& tap = columns_[x];
-            scaled[x] = tap.weight == 0
-                            ? source[tap.first]
-                            : blendRgb(source[tap.first], source[tap.second], tap.weight);
-        }
+void SharpScaler::scaleAcross(std::span<const std::uint32_t> rgb, int sourceRow) {
+    if (scaledPass_[static_cast<std::size_t>(sourceRow)] == pass_) return;
+    scaledPass_[static_cast<std::size_t>(sourceRow)] = pass_;
+    const std::uint32_t* source = rgb.data() + sourceRow * screenWidth;
+    std::uint32_t* scaled = scaledRows_.data() + sourceRow * static_cast<std::size_t>(size_.width);
+    for (const Tap& tap : columns_) {
+        *scaled++ = tap.weight == 0 ? source[tap.first]
+                                    : blendRgb(source[tap.first], source[tap.second], tap.weight);
     }
-    for (int y = 0; y < size_.height; ++y) {
+}
+
+void SharpScaler::scaleRows(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels,
+                            Rows rows) {
+    ++pass_;
+    const auto width = static_cast<std::size_t>(size_.width);
+    for (int y = std::max(0, rows.first); y < std::min(rows.end, size_.height); ++y) {
         const Tap& tap = rows_[static_cast<std::size_t>(y)];
         std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+        scaleAcross(rgb, tap.first);
         const std::uint32_t* first = scaledRows_.data() + tap.first * width;
         if (tap.weight == 0) {
             std::memcpy(line, first, width * sizeof *line);
             continue;
         }
+        scaleAcross(rgb, tap.second);
         const std::uint32_t* second = scaledRows_.data() + tap.second * width;
         for (std::size_t x = 0; x < width; ++x) line[x] = blendRgb(first[x], second[x], tap.weight);
     }
+}
+
+SharpScaler::Rows SharpScaler::rowsShowing(int firstSource, int endSource) const {
+    Rows rows{size_.height, 0};
+    for (int y = 0; y < size_.height; ++y) {
+        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        if (tap.second >= firstSource && tap.first < endSource) {
+            rows.first = std::min(rows.first, y);
+            rows.end = y + 1;
+        }
+    }
+    if (rows.end == 0) rows.first = 0;
+    return rows;
 }
 
 }  // namespace title1

@@ -21,7 +21,20 @@ class SharpScaler {
 
     // Writes the scaled picture of `rgb` (320x200, 0x00RRGGBB) into `out`, rows `pitchPixels`
     // apart.
-    void scale(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels);
+    void scale(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels) {
+        scaleRows(rgb, out, pitchPixels, {0, size_.height});
+    }
+
+    // Output rows [first, end).
+    struct Rows {
+        int first = 0;
+        int end = 0;
+    };
+    // The same for the output rows `rows` only; `out` is still the picture's top-left pixel.
+    void scaleRows(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels,
+                   Rows rows);
+    // The output rows that show any of the source rows [firstSource, endSource).
+    Rows rowsShowing(int firstSource, int endSource) const;
 
   private:
     // One output column or row: the two source columns or rows it lies between, and the
@@ -36,7 +49,11 @@ class SharpScaler {
     PixelSize size_;
     std::vector<Tap> columns_;
     std::vector<Tap> rows_;
+    void scaleAcross(std::span<const std::uint32_t> rgb, int sourceRow);
+
     std::vector<std::uint32_t> scaledRows_;  // each source row scaled across, size_.width wide
+    std::vector<std::uint64_t> scaledPass_;  // per source row: the pass that last scaled it
+    std::uint64_t pass_ = 0;
 };
 
 // The mix of two 0x00RRGGBB colours, `weight` out of 256 of the second.

@@ -30,6 +30,12 @@ bool isNoDisplayDriver(std::string_view chosen, std::optional<std::string_view> 
     return !requested || !listNames(*requested, chosen);
 }
 
+bool waylandUnreachable(std::optional<std::string_view> xdgRuntimeDir,
+                        std::optional<std::string_view> waylandDisplay) {
+    if (xdgRuntimeDir && !xdgRuntimeDir->empty()) return false;
+    return !waylandDisplay || !waylandDisplay->starts_with('/');
+}
+
 bool isCpuRasteriser(std::string_view glRenderer) {
     for (std::string_view name : {"llvmpipe", "softpipe", "software", "swr"}) {
         for (std::size_t at = 0; at + name.size() <= glRenderer.size(); ++at) {

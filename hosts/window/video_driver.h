@@ -13,6 +13,12 @@ namespace title1 {
 
 bool isNoDisplayDriver(std::string_view chosen, std::optional<std::string_view> requested);
 
+// Whether a Wayland compositor cannot be reached: no XDG_RUNTIME_DIR for its socket, and no
+// absolute socket path in WAYLAND_DISPLAY. Trying then only makes libwayland print an error line
+// of its own, so SDL is not let try.
+bool waylandUnreachable(std::optional<std::string_view> xdgRuntimeDir,
+                        std::optional<std::string_view> waylandDisplay);
+
 // Whether an OpenGL renderer string names a rasteriser that runs on the CPU (as under Xvfb or in
 // a virtual machine). Scaling there costs far more processor time than SDL's software renderer
 // with the window's own CPU scaler, so the window uses that instead.

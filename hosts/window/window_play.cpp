@@ -4,19 +4,27 @@
 
 namespace title1 {
 
-WindowRun playInWindow(const RunOptions& options, const std::string& title) {
+PlayWindow::PlayWindow(const std::string& title) {
     SdlWindow::Opened opened = SdlWindow::open(title);
-    WindowRun run;
     if (std::holds_alternative<SdlWindow::NoDisplay>(opened)) {
-        run.outcome = WindowRun::Outcome::noDisplay;
+        status_ = Status::noDisplay;
     } else if (const auto* failed = std::get_if<SdlWindow::Failed>(&opened)) {
-        run.outcome = WindowRun::Outcome::failed;
-        run.failure = failed->message;
+        status_ = Status::failed;
+        failure_ = failed->message;
     } else {
-        SdlWindow& window = *std::get<std::unique_ptr<SdlWindow>>(opened);
-        run.live = playLive(options, window, window);
+        status_ = Status::open;
+        window_ = std::move(std::get<std::unique_ptr<SdlWindow>>(opened));
     }
-    return run;
+}
+
+PlayWindow::~PlayWindow() = default;
+
+LiveRunResult PlayWindow::play(const RunOptions& options) {
+    LiveRunResult result = playLive(options, *window_, *window_);
+    window_.reset();
+    status_ = Status::failed;
+    failure_ = "the window has closed";
+    return result;
 }
 
 }  // namespace title1

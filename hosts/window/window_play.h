@@ -1,7 +1,8 @@
 // Plays the title in a window on the desktop, in real time: the entry point of the window host
-// for title1 and title1-capture --window.
+// for title1 and title1-capture --window. No SDL here, so its users build without it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,15 +19,30 @@ constexpr std::string_view noDisplayMessage =
 // Exit status when no window could be shown.
 constexpr int noWindowExitStatus = 2;
 
-struct WindowRun {
-    enum class Outcome { played, noDisplay, failed };
-    Outcome outcome = Outcome::played;
-    std::string failure;  // for Outcome::failed: one line naming SDL's reason
-    LiveRunResult live;   // for Outcome::played
-};
+class SdlWindow;
 
-// Opens a window titled `title`, plays the run in it and closes it. options.frames, if any,
-// records the run alongside, as a headless run would.
-WindowRun playInWindow(const RunOptions& options, const std::string& title);
+// A window opened before the run, so that a program can give up before it writes anything.
+class PlayWindow {
+  public:
+    enum class Status { open, noDisplay, failed };
+
+    // Opens the window, titled `title`.
+    explicit PlayWindow(const std::string& title);
+    ~PlayWindow();
+    PlayWindow(const PlayWindow&) = delete;
+    PlayWindow& operator=(const PlayWindow&) = delete;
+
+    Status status() const { return status_; }
+    const std::string& failure() const { return failure_; }  // Status::failed: SDL's reason
+
+    // Plays the run in the open window, then closes it. options.frames, if any, records the
+    // run alongside, as a headless run would.
+    LiveRunResult play(const RunOptions& options);
+
+  private:
+    Status status_ = Status::noDisplay;
+    std::string failure_;
+    std::unique_ptr<SdlWindow> window_;
+};
 
 }  // namespace title1
