@@ -14,8 +14,19 @@ namespace title1 {
 using Single = float;
 using Extended = long double;
 
+#if defined(__wasm__)
+// WebAssembly has no x87: its long double is IEEE quadruple precision (113-bit mantissa). The
+// program's expressions are sums and products of single-precision values and small integers,
+// exact in either format, and a few quotients (by 2, 1.2, 1.5 and the delay divisors) that are
+// rounded at once to a single or an integer and never lie within 2^-64 of a rounding boundary;
+// so both formats give the same results. The web build's trace test holds it to the native one.
+static_assert(std::numeric_limits<Extended>::digits == 113,
+              "expressions must be carried with at least the 64-bit mantissa of x87 extended "
+              "precision");
+#else
 static_assert(std::numeric_limits<Extended>::digits == 64,
               "expressions must be carried with a 64-bit mantissa (x87 extended precision)");
+#endif
 static_assert(FLT_EVAL_METHOD == 0,
               "single-precision stores must round, not keep excess precision");
 
@@ -31,11 +42,10 @@ inline std::int64_t roundHalfEven(Extended value) {
     if (std::isnan(value)) return std::numeric_limits<std::int64_t>::min();
     if (value >= limit) return std::numeric_limits<std::int64_t>::max();
     if (value <= -limit) return std::numeric_limits<std::int64_t>::min();
-    const Extended below = std::floor(value);
-    const Extended fraction = value - below;
-    auto result = static_cast<std::int64_t>(below);
-    if (fraction > 0.5L || (fraction == 0.5L && result % 2 != 0)) ++result;
-    return result;
+    // The floating-point environment stays at its default, round to nearest with ties to
+    // even, which is exactly this rounding; llrint uses it directly, without the slow x87
+    // control-word switches that floor and a truncating cast need.
+    return std::llrint(value);
 }
 
 // The integer part of a quotient: rounded down towards minus infinity.

@@ -1,0 +1,25 @@
+#include "hosts/web/browser_clock.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+
+namespace title1 {
+namespace {
+
+constexpr WallNs nsPerMs = 1'000'000;
+
+}  // namespace
+
+WallNs BrowserClock::now() {
+    // performance.now() in milliseconds, with a resolution of a few microseconds at best.
+    return static_cast<WallNs>(std::llround(emscripten_get_now() * static_cast<double>(nsPerMs)));
+}
+
+void BrowserClock::sleepUntil(WallNs t) {
+    for (WallNs left = t - now(); left > 0; left = t - now()) {
+        emscripten_sleep(static_cast<unsigned>((left + nsPerMs - 1) / nsPerMs));
+    }
+}
+
+}  // namespace title1

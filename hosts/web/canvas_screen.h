@@ -1,0 +1,49 @@
+// The page as a live screen: each frame goes to the page's canvas (the drawing itself is the
+// page's script), and the page's key events come back as PC key presses for the next frame
+// boundary. The page calls keyDown from its event handler while the run sleeps between frames.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "hosts/live/live_session.h"
+#include "hosts/live/pc_keys.h"
+#include "platform/virtual_pc.h"
+
+namespace title1 {
+
+// Test settings of the page, from its address.
+struct PageSettings {
+    // Stop on the first frame completed at or after this instant and keep it on the canvas.
+    std::optional<EmuTime> holdAt;
+    // At the first frame boundary at or after this instant, write an out-of-range palette
+    // colour, so that the run ends with "Illegal function call" as a faulty program would.
+    std::optional<EmuTime> illegalAt;
+};
+
+class CanvasScreen final : public LiveScreen {
+  public:
+    explicit CanvasScreen(PageSettings settings) : settings_(settings) {}
+
+    // The virtual PC of the run about to start, whose traps keys are checked against; nullptr
+    // once the run is over, when keys go to the page alone.
+    void attach(VirtualPc* pc);
+
+    bool present(const Frame& frame) override;
+    bool pumpEvents(std::vector<LivePress>& presses) override;
+
+    // A key the page saw go down, with its KeyboardEvent.code and the modifier state of the
+    // event. Returns whether the show catches the press, so that the page keeps it from the
+    // browser (a caught key is consumed; any other goes on to the page's ordinary handling).
+    bool keyDown(std::string_view code, HostModifiers mods, WallNs arrivedAt);
+
+  private:
+    PageSettings settings_;
+    VirtualPc* pc_ = nullptr;
+    std::vector<LivePress> pending_;
+    std::vector<std::uint32_t> rgba_;  // the frame as canvas ImageData bytes: R, G, B, 255
+    std::optional<std::int64_t> shownFrame_;
+};
+
+}  // namespace title1

@@ -1,0 +1,90 @@
+// title1 in a web page: plays the show on the page's canvas as soon as the page has loaded,
+// paced by the browser's clock, and again each time the viewer asks for it. The page's script
+// (web/index.html) draws, keeps the figures on the canvas for tests, and sends key events here.
+#include <emscripten.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "hosts/live/live_stats.h"
+#include "hosts/web/browser_clock.h"
+#include "hosts/web/web_play.h"
+
+namespace {
+
+// A test setting from the page's address, in whole nanoseconds; negative when absent.
+EM_JS(double, pageSettingNs, (const char* name), { return Module.page.settingNs(UTF8ToString(name)); });
+
+EM_JS(void, pageSetState, (const char* state), { Module.page.setState(UTF8ToString(state)); });
+
+EM_JS(void, pageEnded, (const char* statsJson), { Module.page.ended(UTF8ToString(statsJson)); });
+
+EM_JS(void, pageFailed, (const char* message), { Module.page.failed(UTF8ToString(message)); });
+
+// Sleeps until the viewer asks to play the show again.
+EM_ASYNC_JS(void, pageAwaitReplay, (), { await Module.page.replayRequested(); });
+
+std::optional<title1::EmuTime> settingInstant(const char* name) {
+    const double ns = pageSettingNs(name);
+    if (!(ns >= 0)) return std::nullopt;
+    return title1::nanoseconds(static_cast<std::int64_t>(std::llround(ns)));
+}
+
+title1::CanvasScreen* liveScreen = nullptr;
+
+// Longer than any KeyboardEvent.code name a PC key has.
+constexpr int keyCodeCapacity = 32;
+std::array<char, keyCodeCapacity> keyCode{};
+
+// Bits of the modifier argument of title1KeyDown.
+constexpr int shiftBit = 1;
+constexpr int ctrlBit = 2;
+constexpr int altBit = 4;
+constexpr int numLockBit = 8;
+constexpr int capsLockBit = 16;
+
+}  // namespace
+
+// Where the page writes a key event's code (ASCII) before it calls title1KeyDown, so that the
+// page needs no memory allocation of its own.
+extern "C" EMSCRIPTEN_KEEPALIVE char* title1KeyCodeBuffer() {
+    return keyCode.data();
+}
+
+// The page's keydown handler: the length of the code in the buffer, the modifier bits and the
+// event's timeStamp (ms). Returns 1 when the show catches the key.
+extern "C" EMSCRIPTEN_KEEPALIVE int title1KeyDown(int codeLength, int modifiers, double eventMs) {
+    if (liveScreen == nullptr || codeLength < 0 || codeLength > keyCodeCapacity) return 0;
+    const std::string_view code(keyCode.data(), static_cast<std::size_t>(codeLength));
+    title1::HostModifiers mods;
+    // A browser reports Shift without telling which: both bits, as either Shift sets both in a
+    // key definition anyway.
+    mods.leftShift = mods.rightShift = (modifiers & shiftBit) != 0;
+    mods.ctrl = (modifiers & ctrlBit) != 0;
+    mods.alt = (modifiers & altBit) != 0;
+    mods.numLock = (modifiers & numLockBit) != 0;
+    mods.capsLock = (modifiers & capsLockBit) != 0;
+    const auto arrivedAt = static_cast<title1::WallNs>(std::llround(eventMs * 1e6));
+    return liveScreen->keyDown(code, mods, arrivedAt) ? 1 : 0;
+}
+
+int main() {
+    title1::PageSettings settings;
+    settings.holdAt = settingInstant("at");
+    settings.illegalAt = settingInstant("illegal");
+    title1::CanvasScreen screen(settings);
+    title1::BrowserClock clock;
+    liveScreen = &screen;
+    for (;;) {
+        pageSetState("playing");
+        const title1::PageRun page = title1::playInPage(screen, clock);
+        if (page.run.error) {
+            pageFailed(page.run.error->c_str());
+        } else {
+            pageEnded(title1::statsJson(page.stats).c_str());
+        }
+        pageAwaitReplay();
+    }
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the web version of title1 with Debian's emscripten: a static site of three files
+# (index.html, title1-web.js, title1-web.wasm) in BUILD_DIR/site, and the headless trace program
+# for node, BUILD_DIR/title1-web-trace.js. Nothing is downloaded.
+#
+# Usage: scripts/build-web.sh [BUILD_DIR]      (default build-web)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-web}
+
+if ! command -v emcmake >/dev/null || ! command -v node >/dev/null; then
+    echo "build-web.sh: emscripten and node are needed (bash scripts/setup.sh installs them)" >&2
+    exit 1
+fi
+# Debian's emscripten runs its JavaScript tools with the system's node, which does not look in
+# Debian's own module folder unless told to.
+acorn=$(dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn$' || true)
+if [ -z "$acorn" ]; then
+    echo "build-web.sh: Debian's node-acorn package is missing (emscripten needs it)" >&2
+    exit 1
+fi
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}$(dirname "$acorn")
+
+# emcmake would run build-time tools under node with a flag that this node rejects.
+emcmake cmake -S hosts/web -B "$build" -G Ninja \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" >/dev/null
+cmake --build "$build" -j "${TITLE1_WEB_JOBS:-4}"
+
+echo "site: $build/site"
+(cd "$build/site" && wc -c index.html title1-web.js title1-web.wasm)
