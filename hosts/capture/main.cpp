@@ -1,14 +1,16 @@
 // title1-capture: plays the title headless, flat out, or in a window with --window, and records
-// what it did: a trace, PNG stills and a summary. The same arguments give the same output every
-// time on the headless virtual PC.
-#include <fstream>
+// what it did: a trace, PNG stills, an animated GIF, numbered frames, a video and a summary.
+// The same arguments give the same output every time on the headless virtual PC.
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "hosts/capture/capture_outputs.h"
 #include "hosts/capture/options.h"
-#include "hosts/capture/png_recorder.h"
+#include "hosts/capture/output_cleanup.h"
 #include "hosts/capture/summary.h"
 #include "hosts/capture/trace_writer.h"
 #include "hosts/headless/pass_cost.h"
@@ -40,41 +42,26 @@ int capture(const title1::CaptureOptions& options) {
         }
     }
 
+    // Every output is opened before the run, so that one that cannot be written stops the
+    // tool before it plays.
+    CaptureOutputs outputs(options);
+    if (outputs.recordsPictures() && ::isatty(STDERR_FILENO)) {
+        // A run that records nothing costs a few milliseconds and tells the bar its length.
+        outputs.showProgress(std::cerr, runTitle(run).duration);
+    }
     TraceTee tee;
     PhaseLog phases;
     tee.add(&phases);
-    std::ofstream traceFile;
-    std::unique_ptr<JsonLinesTrace> trace;
-    if (options.tracePath) {
-        traceFile.open(*options.tracePath, std::ios::binary);
-        if (!traceFile) {
-            std::cerr << "title1-capture: cannot write " << *options.tracePath << "\n";
-            return 1;
-        }
-        trace = std::make_unique<JsonLinesTrace>(traceFile);
-        tee.add(trace.get());
-    }
+    if (TraceSink* trace = outputs.traceSink()) tee.add(trace);
     run.trace = &tee;
-    PngRecorder pngs(options.pngs);
-    if (!options.pngs.empty()) run.frames = &pngs;
+    run.frames = outputs.frameSink();
 
     std::optional<LiveRunResult> live;
     if (window) live = window->play(run);
     const RunResult result = live ? live->run : runTitle(run);
+    const std::vector<std::string> notes = outputs.finish(result);
     if (result.error) std::cerr << *result.error << "\n";
-    if (traceFile.is_open()) {
-        traceFile.close();
-        if (!traceFile) {
-            std::cerr << "title1-capture: cannot write " << *options.tracePath << "\n";
-            return 1;
-        }
-    }
-    try {
-        pngs.writeFiles(result.duration);
-    } catch (const std::exception& error) {
-        std::cerr << "title1-capture: " << error.what() << "\n";
-        return 1;
-    }
+    for (const std::string& note : notes) std::cerr << "title1-capture: note: " << note << "\n";
     if (options.summary) std::cout << summaryJson(phases, result) << "\n";
     if (options.stats && live) std::cout << statsJson(live->stats) << "\n";
     return result.exitStatus;
@@ -100,6 +87,8 @@ int main(int argc, char** argv) {
         std::cerr << "title1-capture: " << error.what() << "\n";
         return badArguments;
     }
+    // From here on a stopping signal removes whatever is half-written.
+    title1::installOutputCleanup();
     try {
         return capture(options);
     } catch (const std::exception& error) {

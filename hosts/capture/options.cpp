@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <utility>
 
 #include "hosts/capture/key_spec.h"
 #include "hosts/headless/pass_cost.h"
@@ -19,6 +20,12 @@ Plays the title on the headless virtual PC, or with --window in a window, and re
                               MOD: shift, ctrl, alt, numlock, capslock, scrolllock
   --loops-per-second N        make the speed calibration measure exactly N (0-1000000)
   --png SECONDS:FILE          the frame completed at or after SECONDS, as a PNG; repeatable
+  --gif FILE                  the whole run as a looping animated GIF, 50 pictures a second
+  --frames FOLDER             every scan-out frame as FOLDER/frame-00000.png ..., as --png
+  --video FILE                every frame as H.264 in MP4 at 70.086 Hz, through ffmpeg
+  --scale N                   pictures N times across and down, 1-8 (GIF 2, PNG 1)
+  --aspect                    pictures 5 across and 6 down, 1600x1200: the 4:3 screen
+                              (the video's default)
   --summary                   the run's phases, frames and duration as JSON on stdout
   --window                    play in a window at the show's own pace, with live keys too
   --stats                     with --window: pacing, CPU use and key latency as JSON on stdout
@@ -84,9 +91,34 @@ CaptureOptions parseOptions(std::span<const std::string_view> args) {
                 throw OptionError("--png " + inQuotes(spec) + ": expected SECONDS:FILE");
             }
             options.pngs.push_back({*at, std::string(spec.substr(colon + 1))});
+        } else if (arg == "--gif" || arg == "--frames" || arg == "--video") {
+            std::optional<std::string>& path = arg == "--gif"      ? options.gifPath
+                                               : arg == "--frames" ? options.framesFolder
+                                                                   : options.videoPath;
+            if (path) throw OptionError(std::string(arg) + ": given twice");
+            const std::string_view name = value();
+            if (name.empty()) throw OptionError(std::string(arg) + ": empty name");
+            path = std::string(name);
+        } else if (arg == "--scale") {
+            if (options.scale) throw OptionError("--scale: given twice");
+            const std::string_view text = value();
+            int n = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+            if (error != std::errc{} || end != text.data() + text.size() || n < 1 || n > maxScale) {
+                throw OptionError("--scale " + inQuotes(text) +
+                                  ": expected a whole number from 1 to " +
+                                  std::to_string(maxScale));
+            }
+            options.scale = n;
+        } else if (arg == "--aspect") {
+            if (options.aspect) throw OptionError("--aspect: given twice");
+            options.aspect = true;
         } else {
             throw OptionError(inQuotes(arg) + ": unknown argument (see --help)");
         }
+    }
+    if (options.scale && options.aspect) {
+        throw OptionError("--scale and --aspect: give one of them (--aspect is a scale, 5x6)");
     }
     if (options.stats && !options.window) {
         throw OptionError("--stats: only with --window (a headless run keeps no wall time)");
@@ -94,23 +126,47 @@ CaptureOptions parseOptions(std::span<const std::string_view> args) {
     return options;
 }
 
+PictureScale pictureScale(const CaptureOptions& options, PictureScale outputDefault) {
+    if (options.aspect) return aspectScale;
+    if (options.scale) return {*options.scale, *options.scale};
+    return outputDefault;
+}
+
 void checkOutputPaths(const CaptureOptions& options) {
-    auto check = [](std::string_view option, const std::string& path) {
-        const std::filesystem::path file(path);
+    namespace fs = std::filesystem;
+    std::vector<std::pair<fs::path, std::string>> named;  // each output, as option and name
+    auto check = [&](std::string_view option, const std::string& path, bool folder) {
+        const fs::path file(path);
+        const std::string what = std::string(option) + " " + inQuotes(path);
         std::error_code error;
-        if (std::filesystem::is_directory(file, error)) {
-            throw OptionError(std::string(option) + " " + inQuotes(path) + ": is a directory");
+        const fs::file_status status = fs::status(file, error);
+        if (!folder && fs::is_directory(status)) throw OptionError(what + ": is a directory");
+        if (folder && fs::exists(status) && !fs::is_directory(status)) {
+            throw OptionError(what + ": is not a folder");
         }
-        const auto parent =
-            file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-        if (!std::filesystem::is_directory(parent, error) ||
-            ::access(parent.c_str(), W_OK | X_OK) != 0) {
-            throw OptionError(std::string(option) + " " + inQuotes(path) +
-                              ": its folder does not exist or is not writable");
+        // A device or a pipe is written in place; anything else is made in its folder.
+        const bool inPlace =
+            fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+        const fs::path normal = file.lexically_normal();
+        const fs::path parent = normal.has_parent_path() ? normal.parent_path() : fs::path(".");
+        if (inPlace
+                ? ::access(file.c_str(), W_OK) != 0
+                : !fs::is_directory(parent, error) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
+            throw OptionError(what + (inPlace ? ": is not writable"
+                                              : ": its folder does not exist or is not writable"));
         }
+        if (inPlace) return;  // /dev/null may take several outputs
+        const fs::path key = fs::absolute(normal, error).lexically_normal();
+        for (const auto& [other, otherWhat] : named) {
+            if (other == key) throw OptionError(what + ": the same file as " + otherWhat);
+        }
+        named.emplace_back(key, what);
     };
-    if (options.tracePath) check("--trace", *options.tracePath);
-    for (const PngRequest& png : options.pngs) check("--png", png.path);
+    if (options.tracePath) check("--trace", *options.tracePath, false);
+    for (const PngRequest& png : options.pngs) check("--png", png.path, false);
+    if (options.gifPath) check("--gif", *options.gifPath, false);
+    if (options.videoPath) check("--video", *options.videoPath, false);
+    if (options.framesFolder) check("--frames", *options.framesFolder, true);
 }
 
 }  // namespace title1

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/capture/picture_scale.h"
 #include "platform/virtual_pc.h"
 
 namespace title1 {
@@ -27,7 +28,18 @@ struct CaptureOptions {
     bool summary = false;
     bool window = false;  // play in a window, in real time, instead of flat out
     bool stats = false;   // with window: the live run's pacing figures as JSON on stdout
+    std::optional<std::string> gifPath;
+    std::optional<std::string> framesFolder;
+    std::optional<std::string> videoPath;
+    std::optional<int> scale;  // --scale N: every picture N times across and down
+    bool aspect = false;       // --aspect: every picture 5 across and 6 down (4:3)
 };
+
+// The scale of a picture output: --scale or --aspect when given, otherwise its own default.
+PictureScale pictureScale(const CaptureOptions& options, PictureScale outputDefault);
+constexpr PictureScale gifDefaultScale{2, 2};
+constexpr PictureScale videoDefaultScale = aspectScale;
+constexpr PictureScale pngDefaultScale{1, 1};
 
 // A bad command line; the message names the argument and what is wrong with it.
 class OptionError : public std::runtime_error {
@@ -37,7 +49,8 @@ class OptionError : public std::runtime_error {
 
 CaptureOptions parseOptions(std::span<const std::string_view> args);
 
-// Checks that every output file can be created, without creating any.
+// Checks that every output can be created, without creating any, and that no two outputs
+// name the same file.
 void checkOutputPaths(const CaptureOptions& options);
 
 extern const std::string_view captureUsage;

@@ -2,13 +2,14 @@
 
 #include <stdexcept>
 
+#include "hosts/capture/output_file.h"
 #include "hosts/capture/png_writer.h"
 #include "hosts/capture/trace_writer.h"
 
 namespace title1 {
 
-PngRecorder::PngRecorder(std::vector<PngRequest> requests)
-    : requests_(std::move(requests)), frames_(requests_.size()) {}
+PngRecorder::PngRecorder(std::vector<PngRequest> requests, PictureScale scale)
+    : requests_(std::move(requests)), scale_(scale), frames_(requests_.size()) {}
 
 bool PngRecorder::wantsFrame(std::int64_t, EmuTime completesAt) {
     for (std::size_t i = 0; i < requests_.size(); ++i) {
@@ -35,7 +36,13 @@ void PngRecorder::writeFiles(EmuTime runEnd) const {
                                      jsonSeconds(requests_[i].at) + " s");
         }
     }
-    for (std::size_t i = 0; i < requests_.size(); ++i) writePng(requests_[i].path, *frames_[i]);
+    std::vector<std::unique_ptr<OutputFile>> files;
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        files.push_back(std::make_unique<OutputFile>(requests_[i].path));
+        writePng(*files.back(), *frames_[i], scale_);
+        files.back()->close();
+    }
+    for (const auto& file : files) file->commit();
 }
 
 }  // namespace title1

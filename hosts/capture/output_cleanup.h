@@ -1,0 +1,38 @@
+// What to remove if the tool is stopped by a signal while it writes: temporary files, a
+// temporary folder of numbered frames, and a child process (the video encoder) that would
+// otherwise go on writing. The handler only uses async-signal-safe calls (kill, waitpid,
+// unlink, rmdir), removes everything registered, then lets the signal end the process as it
+// would have.
+//
+// Ordinary ways out (errors, exceptions) clean up through the owners' destructors; the owners
+// register here only for the signals.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+
+namespace title1 {
+
+// "frame-00000.png": the name of a numbered frame, at least five digits, written into out
+// (signal-safe, so the handler names the same files the recorder wrote).
+constexpr std::size_t frameFileNameSize = 32;
+void frameFileName(int index, char (&out)[frameFileNameSize]);
+
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE so that a reader
+// that goes away shows as a failed write. Call once, before any output is opened.
+void installOutputCleanup();
+
+// A path removed on a signal until unregistered. The string must outlive the registration.
+// Throws std::runtime_error when too many are registered at once.
+int registerTemporaryFile(const char* path);
+// A folder holding frame-00000.png ... frame-(count-1).png; count grows as frames are written.
+int registerTemporaryFrameFolder(const char* path, const std::atomic<int>* count);
+void unregisterTemporary(int slot);
+
+// A child killed (SIGKILL) and reaped on a signal, before the files are removed.
+void registerChildProcess(pid_t pid);
+void unregisterChildProcess();
+
+}  // namespace title1
