@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Reads the picture that title1 drew in a tmux pane back out of `tmux capture-pane -e -p -N`,
+for the terminal end-to-end tests.
+
+  pane_picture.py compare CAPTURE EXPECTED COLUMNS ROWS Y0 Y1
+      The pane's picture against EXPECTED, ImageMagick `txt:` output of the frame scaled to the
+      picture's size, over the source rows Y0..Y1 (of 200): exit 0 when every pixel there is within
+      a small tolerance per channel, 1 otherwise.
+  pane_picture.py lit CAPTURE COLUMNS ROWS Y0 Y1
+      Exit 0 when some pixel of the picture in source rows Y0..Y1 is not black.
+
+COLUMNS and ROWS are the pane's size; the picture's place in it is the largest 4:3 rectangle of
+half-block pixels, centred, as title1 lays it out.
+"""
+import re
+import sys
+
+UPPER_HALF = "\u2580"
+TOLERANCE = 6  # per channel: two area averages may round a little differently
+
+
+def layout(columns, rows):
+    width = min(columns, 8 * rows // 3)
+    cell_rows = (3 * width + 4) // 8
+    return (columns - width) // 2, (rows - cell_rows) // 2, width, cell_rows
+
+
+def palette_rgb(index):
+    if index >= 232:
+        grey = 8 + 10 * (index - 232)
+        return (grey, grey, grey)
+    levels = [0, 95, 135, 175, 215, 255]
+    cube = index - 16
+    return (levels[cube // 36], levels[cube // 6 % 6], levels[cube % 6])
+
+
+def colour(params, i):
+    """The colour an extended SGR colour starting at params[i] ('2' or '5') selects, and the
+    index after it."""
+    if params[i] == 2:
+        return tuple(params[i + 1:i + 4]), i + 4
+    if params[i] == 5:
+        return palette_rgb(params[i + 1]), i + 2
+    return None, len(params)
+
+
+def cells(capture_text):
+    """Rows of (character, foreground, background) as tmux shows them; None is the default."""
+    grid = []
+    fg = bg = None
+    for line in capture_text.split("\n"):
+        row = []
+        for token in re.findall(r"\x1b\[[0-9;]*m|.", line):
+            if not token.startswith("\x1b["):
+                row.append((token, fg, bg))
+                continue
+            params = [int(p) if p else 0 for p in token[2:-1].split(";")]
+            i = 0
+            while i < len(params):
+                p = params[i]
+                if p == 0:
+                    fg = bg = None
+                    i += 1
+                elif p in (38, 48):
+                    value, i = colour(params, i + 1)
+                    if p == 38:
+                        fg = value
+                    else:
+                        bg = value
+                elif p == 39:
+                    fg, i = None, i + 1
+                elif p == 49:
+                    bg, i = None, i + 1
+                else:
+                    i += 1
+        grid.append(row)
+    return grid
+
+
+def picture(capture_text, columns, rows):
+    """The picture's pixels as the pane shows them: a list of rows of RGB tuples (None where the
+    pane shows the default colour or no cell)."""
+    left, top, width, cell_rows = layout(columns, rows)
+    grid = cells(capture_text)
+    pixels = []
+    for r in range(top, top + cell_rows):
+        upper, lower = [], []
+        for c in range(left, left + width):
+            char, fg, bg = grid[r][c] if r < len(grid) and c < len(grid[r]) else (" ", None, None)
+            upper.append(fg if char == UPPER_HALF else bg)
+            lower.append(bg)
+        pixels += [upper, lower]
+    return pixels
+
+
+def expected_pixels(text, width, height):
+    pixels = [[None] * width for _ in range(height)]
+    for match in re.finditer(r"^(\d+),(\d+): \((\d+),(\d+),(\d+)", text, re.M):
+        x, y, r, g, b = map(int, match.groups())
+        pixels[y][x] = (r, g, b)
+    return pixels
+
+
+def pixel_rows(y0, y1, height):
+    return range(y0 * height // 200, min(height, (y1 + 1) * height // 200))
+
+
+def main(argv):
+    mode = argv[1]
+    if mode == "compare":
+        capture_path, expected_path = argv[2], argv[3]
+        columns, rows, y0, y1 = map(int, argv[4:8])
+    else:
+        capture_path = argv[2]
+        columns, rows, y0, y1 = map(int, argv[3:7])
+    shown = picture(open(capture_path, encoding="utf-8").read(), columns, rows)
+    width, height = len(shown[0]), len(shown)
+    if mode == "lit":
+        return 0 if any(p not in (None, (0, 0, 0)) for y in pixel_rows(y0, y1, height)
+                        for p in shown[y]) else 1
+    expected = expected_pixels(open(expected_path).read(), width, height)
+    worst = 0
+    for y in pixel_rows(y0, y1, height):
+        for x in range(width):
+            if shown[y][x] is None or expected[y][x] is None:
+                return 1
+            worst = max(worst, max(abs(a - b) for a, b in zip(shown[y][x], expected[y][x])))
+    print(f"largest difference {worst}", file=sys.stderr)
+    return 0 if worst <= TOLERANCE else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# End-to-end tests of title1 in a terminal. Each case starts its own tmux server on a private
+# socket, with a pane whose shell has no DISPLAY or WAYLAND_DISPLAY, so that title1 finds no
+# display and plays in the pane; the pane's screen is read back with capture-pane.
+#
+#   terminal_e2e.sh TITLE1 TITLE1_CAPTURE CASE
+#
+# CASE: picture | escape | interrupt | terminate | too-small | pipe. Ends with "N passed, N failed";
+# exit 77 (skipped) when tmux, python3 or ImageMagick is missing.
+set -u
+title1=$(realpath "$1")
+capture=$(realpath "$2")
+case=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+for tool in tmux python3 convert; do
+    command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+socket="$work/tmux.sock"
+cleanup() {
+    tmux -S "$socket" kill-server 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok: $1"; }
+fail() { failed=$((failed + 1)); echo "FAILED: $1"; }
+check() { # NAME COMMAND...
+    local name=$1
+    shift
+    if "$@"; then pass "$name"; else fail "$name"; fi
+}
+finish() {
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit
+}
+
+# A pane of COLUMNS x ROWS running a bare shell with no display, in the work directory.
+start_pane() {
+    columns=$1
+    rows=$2
+    tmux -S "$socket" -f /dev/null new-session -d -s e2e -x "$columns" -y "$rows" -c "$work" \
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TITLE1_HOST TERM=xterm-256color \
+         COLORTERM=truecolor PS1='$ ' bash --norc --noprofile" || return 1
+    tmux -S "$socket" set-option -g escape-time 0 > /dev/null
+    tmux -S "$socket" set-option -g status off > /dev/null
+    tmux -S "$socket" resize-window -t e2e -x "$columns" -y "$rows" 2> /dev/null
+    wait_for 10 pane_has '$'
+}
+pane_has() { tmux -S "$socket" capture-pane -p -t e2e | grep -qF -- "$1"; }
+type_line() { tmux -S "$socket" send-keys -t e2e -l "$1" && tmux -S "$socket" send-keys -t e2e Enter; }
+keys() { tmux -S "$socket" send-keys -t e2e "$@"; }
+pane_format() { tmux -S "$socket" display-message -p -t e2e "$1"; }
+wait_for() { # SECONDS COMMAND...: polls every 0.1 s
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
+capture_to() { tmux -S "$socket" capture-pane -e -p -N -t e2e > "$1"; }
+# Some pixel of the picture in source rows Y0..Y1 is lit.
+picture_lit() {
+    capture_to "$work/now.txt" && python3 "$here/pane_picture.py" lit "$work/now.txt" \
+        "$columns" "$rows" "$1" "$2"
+}
+# The picture in source rows Y0..Y1 equals the expected one.
+picture_matches() {
+    capture_to "$work/now.txt" && python3 "$here/pane_picture.py" compare "$work/now.txt" \
+        "$work/expected.txt" "$columns" "$rows" "$1" "$2" 2> /dev/null
+}
+# Runs title1 in the pane between two `stty -a`; `done` appears when all of it has finished.
+play() {
+    type_line "stty -a > before; $title1 2> err; echo \$? > status; stty -a > after; touch done"
+}
+title1_pid() { pgrep -P "$(pane_format '#{pane_pid}')" -x "$(basename "$title1")"; }
+status_is() { [ "$(cat "$work/status" 2> /dev/null)" = "$1" ]; }
+modes_unchanged() { [ -s "$work/before" ] && cmp -s "$work/before" "$work/after"; }
+screen_given_back() {
+    [ "$(pane_format '#{alternate_on}')" = 0 ] && [ "$(pane_format '#{cursor_flag}')" = 1 ]
+}
+announced() { grep -q "playing in this terminal" "$work/err"; }
+err_has() { grep -qF -- "$1" "$work/err"; }
+# The title word while the credits rise: source rows 60-92, still from 3 s to the curtain.
+word_rows=(60 92)
+# The word being drawn, before it slides: the calibration is over.
+drawing_rows=(28 48)
+
+# After one of the ways out mid-show: ended with status 0, terminal given back.
+expect_given_back() {
+    check "title1 ended" wait_for 20 test -e "$work/done"
+    check "exit status 0" status_is 0
+    check "terminal modes as before (stty -a)" modes_unchanged
+    check "main screen and cursor back" screen_given_back
+}
+
+case "$case" in
+    picture)
+        start_pane 160 50 || { fail "tmux pane"; finish; }
+        "$capture" --png "3.5:$work/word.png" &&
+            convert "$work/word.png" -scale "$(python3 -c "
+import sys; sys.path.insert(0, '$here'); import pane_picture as p
+l = p.layout($columns, $rows); print(f'{l[2]}x{2 * l[3]}!')")" -depth 8 txt:- \
+                > "$work/expected.txt" || { fail "expected picture"; finish; }
+        play
+        check "the title word's colours in its cells" wait_for 30 picture_matches "${word_rows[@]}"
+        check "said it plays in the terminal" announced
+        check "title1 ended by itself" wait_for 30 test -e "$work/done"
+        check "exit status 0" status_is 0
+        check "terminal modes as before (stty -a)" modes_unchanged
+        check "main screen and cursor back" screen_given_back
+        ;;
+    escape)
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        play
+        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        keys -l "touch leaked"  # typed during the show: must never reach the shell
+        keys Escape
+        sent=$SECONDS
+        expect_given_back
+        # The show has at least 3.5 s to go when the word is drawn; the skip's curtain 0.6 s.
+        check "Esc skipped to the curtain" test $((SECONDS - sent)) -le 3
+        sleep 0.5
+        check "typed bytes dropped" test ! -e "$work/leaked"
+        check "nothing typed left on the command line" eval '! pane_has "touch leaked"'
+        ;;
+    interrupt)
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        play
+        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        keys C-c
+        expect_given_back
+        ;;
+    terminate)
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        play
+        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        pid=$(title1_pid)
+        check "title1 found" test -n "$pid"
+        [ -n "$pid" ] && kill -TERM "$pid"
+        expect_given_back
+        ;;
+    too-small)
+        start_pane 10 5 || { fail "tmux pane"; finish; }
+        play
+        check "title1 ended" wait_for 20 test -e "$work/done"
+        check "exit status 2" status_is 2
+        check "says it is too small, found and needed" eval 'err_has "too small" &&
+            err_has "10x5" && err_has "16x6"'
+        check "did not take the terminal" eval '! announced'
+        check "terminal modes as before (stty -a)" modes_unchanged
+        ;;
+    pipe)
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        type_line "$title1 2> err | cat > out; echo \${PIPESTATUS[0]} > status; touch done"
+        check "title1 ended" wait_for 20 test -e "$work/done"
+        check "exit status 2" status_is 2
+        check "says there is no display" err_has "no display"
+        check "nothing written into the pipe" test ! -s "$work/out"
+        ;;
+    *)
+        echo "unknown case $case"
+        exit 2
+        ;;
+esac
+finish
