@@ -1,5 +1,5 @@
 // Wall-clock speed of the headless host: whole runs of the title at several speeds, with and
-// without a frame recorder, and the cost of one poll.
+// without a frame recorder. The cost of one poll is in platform_benchmark.
 #include <benchmark/benchmark.h>
 
 #include "hosts/headless/pass_cost.h"
@@ -26,11 +26,5 @@ BENCHMARK(wholeRun)
     ->ArgsProduct({{0, 19'000, 1'000'000}, {0, 1}})
     ->ArgNames({"loopsPerSecond", "everyFrame"})
     ->Unit(benchmark::kMillisecond);
-
-void poll(benchmark::State& state) {
-    VirtualPc pc;
-    for (auto _ : state) pc.pollEvents();
-}
-BENCHMARK(poll);
 
 }  // namespace

@@ -29,12 +29,18 @@ void Beam::renderRow(int row) {
     rowPaletteVersion_[row] = palette;
     const Palette& dac = display_.palette();
     if (row == 0) frame_.palette = dac;
-    const auto begin = static_cast<std::size_t>(row) * screenWidth;
-    for (std::size_t i = begin; i < begin + screenWidth; ++i) {
-        const std::uint8_t attribute = display_.pixels()[i];
-        frame_.attributes[i] = attribute;
-        frame_.rgb[i] = toRgb888(dac[attribute]);
+    if (rgbVersion_ != palette) {
+        std::transform(dac.begin(), dac.end(), rgbOfAttribute_.begin(), toRgb888);
+        rgbVersion_ = palette;
     }
+    // Plain pointers: a store through a byte pointer may alias anything, which would make the
+    // compiler reload every member at every pixel.
+    const auto begin = static_cast<std::size_t>(row) * screenWidth;
+    const std::uint8_t* source = display_.pixels().data() + begin;
+    std::copy_n(source, screenWidth, frame_.attributes.data() + begin);
+    const std::uint32_t* colourOf = rgbOfAttribute_.data();
+    std::uint32_t* rgb = frame_.rgb.data() + begin;
+    for (int x = 0; x < screenWidth; ++x) rgb[x] = colourOf[source[x]];
 }
 
 void Beam::completeFrame() {

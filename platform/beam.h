@@ -40,6 +40,10 @@ class Beam {
     // nobody wanted.
     std::array<std::uint64_t, screenHeight> rowPixelsVersion_{};
     std::array<std::uint64_t, screenHeight> rowPaletteVersion_{};
+    // Each attribute's colour under the palette of version rgbVersion_, so that a row costs one
+    // look-up a pixel; the palette changes far less often than rows are rendered.
+    std::array<std::uint32_t, 256> rgbOfAttribute_{};
+    std::uint64_t rgbVersion_ = ~std::uint64_t{0};  // no version yet
 };
 
 }  // namespace title1

@@ -65,7 +65,8 @@ void EventTraps::disable(Trap& trap, int number) {
     trap.state = TrapState::off;
     trap.pending = false;
     trap.caught = false;
-    queue_.erase(std::remove(queue_.begin(), queue_.end(), number), queue_.end());
+    const auto end = std::remove(queue_.begin(), queue_.begin() + queueLength_, number);
+    queueLength_ = static_cast<int>(end - queue_.begin());
 }
 
 bool EventTraps::timerTick() {
@@ -89,7 +90,7 @@ bool EventTraps::keyPressed(KeyPress press) {
 void EventTraps::raise(Trap& trap, int number) {
     if (!trap.caught) return;
     trap.caught = false;
-    if (trap.state == TrapState::on && !trap.pending) queue_.push_back(number);
+    if (trap.state == TrapState::on && !trap.pending) queue_[queueLength_++] = number;
     trap.pending = true;
 }
 
@@ -101,9 +102,10 @@ std::optional<Transfer> EventTraps::poll() {
             raise(slotOf(slot).trap, slot);
         }
     }
-    if (queue_.empty()) return std::nullopt;
-    const int number = queue_.front();
-    queue_.pop_front();
+    if (queueLength_ == 0) return std::nullopt;
+    const int number = queue_[0];
+    std::copy(queue_.begin() + 1, queue_.begin() + queueLength_, queue_.begin());
+    --queueLength_;
     Trap& trap = number == timerTrap ? timer_.trap : slotOf(number).trap;
     trap.pending = false;
     trap.state = TrapState::suspended;

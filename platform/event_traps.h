@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 
 #include "platform/errors.h"
@@ -37,6 +36,12 @@ class EventTraps {
     bool keyPressed(KeyPress press);
     // Turns what was caught into trap events and returns the transfer to make, if any.
     std::optional<Transfer> poll();
+    // Whether poll has anything to do: something caught since the last poll or a trap queued.
+    // False at almost every poll, which can then be skipped.
+    bool idle() const { return !anythingCaught_ && queueLength_ == 0; }
+
+    // Traps due to transfer now; never more than there are traps.
+    int queueLength() const { return queueLength_; }
 
     TrapState keyTrapState(int slot) const { return slotOf(slot).trap.state; }
     TrapState timerTrapState() const { return timer_.trap.state; }
@@ -65,9 +70,14 @@ class EventTraps {
     void raise(Trap& trap, int number);
     void disable(Trap& trap, int number);
 
+    static constexpr int trapCount = lastUserKeySlot - firstUserKeySlot + 2;
+
     std::array<KeySlot, lastUserKeySlot - firstUserKeySlot + 1> slots_{};
     Timer timer_;
-    std::deque<int> queue_;  // trap numbers due to transfer, oldest first, each at most once
+    // Trap numbers due to transfer, oldest first. Each trap is queued at most once, so the
+    // queue never holds more than one entry per trap.
+    std::array<int, trapCount> queue_{};
+    int queueLength_ = 0;
     bool anythingCaught_ = false;
 };
 

@@ -47,7 +47,18 @@ class VirtualPc {
     void pressKeyNow(KeyPress press);
 
     // Event services. A transfer is thrown out of pollEvents as a Transfer.
-    void pollEvents();
+    //
+    // Almost every poll is quiet: it ends before the next happening, with nothing caught and no
+    // trap queued, so all it does is take its time. Such polls only count; the clock is brought
+    // up to them (settleTime) before anything else looks at it. This is the whole of a busy-wait
+    // pass, so it is inlined into the program's loops.
+    void pollEvents() {
+        if (polls_ < quietUntilPoll_) [[likely]] {
+            ++polls_;
+            return;
+        }
+        pollEventsFully();
+    }
     void defineUserKey(Number slot, Number shiftState, Number scanCode);
     void onKeyTrap(Number slot, Continuation continuation);
     void enableKeyTrap(Number slot);
@@ -76,7 +87,7 @@ class VirtualPc {
     void markPhase(std::string_view name);
     void reportError(std::string_view message);
 
-    EmuTime now() const { return now_; }
+    EmuTime now() const { return now_ + (polls_ - pollsAtNow_) * costs_.pollEvents; }
     std::int64_t polls() const { return polls_; }
     std::int64_t framesCompleted() const { return beam_.framesCompleted(); }
     const Display& display() const { return display_; }
@@ -84,6 +95,13 @@ class VirtualPc {
     const CostTable& costs() const { return costs_; }
 
   private:
+    void pollEventsFully();
+    // Brings now_ up to the quiet polls made since it was last brought up, and stops quiet
+    // polls until planQuietPolls: every service and happening starts with this.
+    void settleTime();
+    // Lets the polls that would still end before the next happening with the traps idle pass
+    // as quiet polls.
+    void planQuietPolls();
     void spend(EmuTime cost);
     void runNextHappening();
     void scheduleNext();
@@ -92,6 +110,9 @@ class VirtualPc {
     void beforeDisplayChange() { beam_.catchUp(now_); }
     void trace(std::string_view op,
                std::initializer_list<std::pair<std::string_view, TraceValue>> fields = {});
+    // Where every service starts: the clock is settled and the call traced.
+    void enter(std::string_view op,
+               std::initializer_list<std::pair<std::string_view, TraceValue>> fields = {});
 
     CostTable costs_;
     Display display_;
@@ -99,10 +120,12 @@ class VirtualPc {
     EventTraps traps_;
     TraceSink* trace_ = nullptr;
 
-    EmuTime now_ = 0;
+    EmuTime now_ = 0;  // the time after pollsAtNow_ polls
     std::int64_t polls_ = 0;
-    std::int64_t nextTick_ = 1;      // index of the next timer tick
-    std::vector<ScriptedKey> keys_;  // sorted by instant
+    std::int64_t pollsAtNow_ = 0;      // polls_ when now_ was last brought up
+    std::int64_t quietUntilPoll_ = 0;  // a poll made while polls_ is below this is quiet
+    std::int64_t nextTick_ = 1;        // index of the next timer tick
+    std::vector<ScriptedKey> keys_;    // sorted by instant
     std::size_t nextKey_ = 0;
     EmuTime nextHappening_ = 0;
 };

@@ -202,6 +202,30 @@ TEST(ScriptedKeys, LivePressIsCaughtNowAndTransfersAtTheNextPoll) {
     EXPECT_EQ(transfer->trap, 25);
 }
 
+// Most polls only count and catch up with the clock later; every poll must still end exactly
+// one pass cost after the last, and a frame end must be taken by the very poll that crosses it,
+// also when a service or a live key comes between polls.
+TEST(Polls, EveryPollTakesItsCostAndCrossesHappeningsOnTime) {
+    CostTable costs;
+    costs.pollEvents = microseconds(7) + 3;  // no common period with the frames or the timer
+    VirtualPc pc(costs);
+    EmuTime expected = 0;
+    for (int poll = 1; poll <= 20'000; ++poll) {
+        pc.pollEvents();
+        expected += costs.pollEvents;
+        if (poll % 997 == 0) {
+            // Illegal before the graphics mode: it ends before taking any time.
+            EXPECT_THROW(pc.setTextColor(3), IllegalFunctionCall);
+        }
+        if (poll % 1009 == 0) { pc.pressKeyNow({scan::esc, 0}); }
+        ASSERT_EQ(pc.now(), expected) << "after poll " << poll;
+        ASSERT_EQ(pc.polls(), poll);
+        std::int64_t framesEnded = 0;
+        while (frameCompleteInstant(framesEnded) <= expected) ++framesEnded;
+        ASSERT_EQ(pc.framesCompleted(), framesEnded) << "after poll " << poll;
+    }
+}
+
 // Enabled at different points between two ticks, the 1 s timer fires on the 18th tick after
 // the enable, 17 to 18 tick periods (0.93-0.99 s) later, and again 18 ticks after that.
 struct TimerThroughThePc : ::testing::TestWithParam<int> {};
