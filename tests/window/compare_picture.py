@@ -1,0 +1,77 @@
+"""Checks that a screenshot of the window shows a 320x200 frame as the window host scales it.
+
+    compare_picture.py REFERENCE.png SHOT.png [SHOT.png ...]
+
+Passes (exit 0) when any of the shots matches. The picture fills the window's largest centred
+4:3 rectangle; at two or more output pixels per source pixel each way, the centre of a source
+pixel's scaled block shows its colour unblended, give or take a little for rounding. Pictures are read
+through ImageMagick's convert as PPM, so that no imaging module is needed.
+"""
+import subprocess
+import sys
+
+CONVERT = "/usr/bin/convert"
+TOLERANCE = 3
+
+
+def read_ppm(path):
+    data = subprocess.run([CONVERT, path, "-depth", "8", "ppm:-"], check=True,
+                          capture_output=True).stdout
+    fields = []
+    at = 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[at + 1:]
+    return width, height, pixels
+
+
+def pixel(picture, x, y):
+    width, _, pixels = picture
+    at = 3 * (y * width + x)
+    return tuple(pixels[at:at + 3])
+
+
+def matches(reference, shot):
+    ref_width, ref_height, _ = reference
+    width, height, _ = shot
+    pic_width, pic_height = width, width * 3 // 4
+    if pic_height > height:
+        pic_width, pic_height = height * 4 // 3, height
+    left, top = (width - pic_width) // 2, (height - pic_height) // 2
+    checked = coloured = wrong = 0
+    for y in range(ref_height):
+        for x in range(ref_width):
+            colour = pixel(reference, x, y)
+            sx = left + (2 * x + 1) * pic_width // (2 * ref_width)
+            sy = top + (2 * y + 1) * pic_height // (2 * ref_height)
+            seen = pixel(shot, sx, sy)
+            checked += 1
+            coloured += colour != (0, 0, 0)
+            if any(abs(a - b) > TOLERANCE for a, b in zip(seen, colour)):
+                wrong += 1
+    print(f"{checked} pixels checked, {coloured} of them coloured, {wrong} wrong")
+    return coloured > 1000 and wrong == 0
+
+
+def main():
+    reference = read_ppm(sys.argv[1])
+    for path in sys.argv[2:]:
+        try:
+            shot = read_ppm(path)
+        except subprocess.CalledProcessError:
+            print(f"{path}: unreadable")
+            continue
+        print(path, end=": ")
+        if matches(reference, shot):
+            return 0
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,275 @@
+#!/usr/bin/env bash
+# End-to-end checks of the window host on a private X server (Xvfb). One case per run, so that
+# ctest can run them side by side; each starts its own server, picked by -displayfd, and stops
+# it and the program on the way out.
+#
+#   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
+#
+# CASE: screenshot, keys, close, sigterm, nodisplay, duration. Exit 77 when a tool is missing.
+set -u
+
+case_name=$1
+title1=$2
+capture=$3
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); echo "ok: $*"; }
+fail() { failed=$((failed + 1)); echo "FAILED: $*"; }
+finish() {
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
+    exit $?
+}
+
+need() {
+    for tool in "$@"; do
+        if [ ! -x "$tool" ] && ! command -v "$tool" >/dev/null 2>&1; then
+            echo "skipped: $tool is not installed"
+            exit 77
+        fi
+    done
+}
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/title1-window.XXXXXX")
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$out"
+}
+trap cleanup EXIT
+
+now_ms() { date +%s%3N; }
+
+start_x() {
+    need Xvfb xdotool
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$out/display" \
+        2>"$out/xvfb.err" &
+    xvfb_pid=$!
+    for _ in $(seq 200); do
+        [ -s "$out/display" ] && break
+        sleep 0.05
+    done
+    if [ ! -s "$out/display" ]; then
+        echo "Xvfb did not start: $(cat "$out/xvfb.err")"
+        exit 1
+    fi
+    export DISPLAY=":$(cat "$out/display")" SDL_VIDEODRIVER=x11
+    unset WAYLAND_DISPLAY
+}
+
+# Starts a program in the background; its stdout and stderr go to $out/app.out and app.err.
+launch() {
+    "$@" >"$out/app.out" 2>"$out/app.err" &
+    app_pid=$!
+    started_ms=$(now_ms)
+}
+
+# Waits (20 s at most) for the program's window; sets $window and $shown_ms.
+await_window() {
+    window=""
+    for _ in $(seq 400); do
+        window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    shown_ms=$(now_ms)
+    [ -n "$window" ]
+}
+
+# Sleeps until $1 ms after the window was seen.
+sleep_until_after_shown() {
+    local left=$(($1 - ($(now_ms) - shown_ms)))
+    [ "$left" -gt 0 ] && sleep "$(printf '%d.%03d' $((left / 1000)) $((left % 1000)))"
+    return 0
+}
+
+# Waits (up to $1 s) for the program to end; sets $status and $ended_ms.
+await_exit() {
+    status=""
+    for _ in $(seq $(($1 * 20))); do
+        if ! kill -0 "$app_pid" 2>/dev/null; then
+            wait "$app_pid"
+            status=$?
+            ended_ms=$(now_ms)
+            app_pid=""
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# The key records of a trace, one "scan shift caught" line each.
+trace_keys() {
+    sed -n 's/.*"op":"key".*"scan":\([0-9]*\),"shift":\([0-9]*\),"caught":\([a-z]*\).*/\1 \2 \3/p' "$1"
+}
+
+case "$case_name" in
+screenshot)
+    need /usr/bin/import /usr/bin/convert /usr/bin/python3
+    start_x
+    # The picture is held still from 4.33 s to 5.30 s of the show; the reference is its frame.
+    "$capture" --png "4.8:$out/reference.png" || fail "title1-capture --png"
+    launch "$title1"
+    if await_window; then
+        pass "title1 opened a window"
+        name=$(xdotool getwindowname "$window")
+        [ "$name" = "title1" ] && pass "window title '$name'" || fail "window title '$name'"
+        geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+        [ "$geometry" = "960x720" ] && pass "start size $geometry" || fail "start size $geometry"
+        # Shots through the held picture, wherever the show's start fell after the window came.
+        for at_ms in 4650 4900 5150; do
+            sleep_until_after_shown "$at_ms"
+            /usr/bin/import -window "$window" "png:$out/shot-$at_ms.png" 2>>"$out/import.err"
+        done
+        if /usr/bin/python3 "$(dirname "$0")/compare_picture.py" "$out/reference.png" \
+            "$out"/shot-*.png; then
+            pass "the held picture, title word included, in its colours at its place"
+        else
+            fail "screenshot differs from the frame at 4.8 s"
+        fi
+    else
+        fail "no window appeared: $(cat "$out/app.err")"
+    fi
+    if await_exit 20; then
+        [ "$status" -eq 0 ] && pass "the show ended by itself, status 0" || fail "status $status"
+    else
+        fail "title1 did not end by itself"
+    fi
+    ;;
+keys)
+    start_x
+    launch "$capture" --window --trace "$out/trace.jsonl"
+    if await_window; then
+        xdotool windowfocus --sync "$window"
+        # After the calibration (about 1.05 s into the show): keys the show must not take.
+        sleep_until_after_shown 1900
+        xdotool key --delay 80 Num_Lock Escape Num_Lock shift+space ctrl+Return KP_Enter
+        sleep 0.3
+        esc_ms=$(now_ms)
+        xdotool key Escape
+        if await_exit 10; then
+            [ "$status" -eq 0 ] && pass "Escape ended the show, status 0" || fail "status $status"
+            # The curtain takes 0.58 s of the show; allow for a loaded machine.
+            [ $((ended_ms - esc_ms)) -lt 4000 ] && pass "ended $((ended_ms - esc_ms)) ms after Esc" ||
+                fail "ended $((ended_ms - esc_ms)) ms after Esc"
+        else
+            fail "Escape did not end the show"
+        fi
+        trace_keys "$out/trace.jsonl" >"$out/keys.txt"
+        # The presses of the keys under test, leaving out the modifier and lock keys themselves.
+        grep -Ev '^(69|42|29) ' "$out/keys.txt" >"$out/tested.txt"
+        printf '%s\n' "1 32 false" "57 2 false" "28 4 false" "28 128 false" "1 0 true" \
+            >"$out/expected.txt"
+        if diff "$out/expected.txt" "$out/tested.txt" >"$out/keys.diff"; then
+            pass "Esc with Num Lock, Shift+Space, Ctrl+Enter, keypad Enter passed on; Esc caught"
+        else
+            fail "key records (scan shift caught): $(tr '\n' ';' <"$out/keys.diff")"
+        fi
+        # The caught Esc transfers to the curtain at once: within two frames of its arrival.
+        key_t=$(grep '"op":"key".*"caught":true' "$out/trace.jsonl" | tail -1 |
+            sed 's/.*"t":\([0-9]*\).*/\1/')
+        transfer_t=$(grep '"op":"transfer"' "$out/trace.jsonl" | tail -1 |
+            sed 's/.*"t":\([0-9]*\).*/\1/')
+        if [ -n "$key_t" ] && [ -n "$transfer_t" ] &&
+            [ $((transfer_t - key_t)) -le 28536000 ]; then
+            pass "skip taken $(((transfer_t - key_t) / 1000)) us of show time after the press"
+        else
+            fail "no transfer within two frames of the caught Esc ($key_t, $transfer_t)"
+        fi
+    else
+        fail "no window appeared: $(cat "$out/app.err")"
+    fi
+    ;;
+close)
+    need /usr/bin/python3
+    start_x
+    launch "$title1"
+    if await_window; then
+        sleep_until_after_shown 1000
+        /usr/bin/python3 "$(dirname "$0")/close_window.py" "$window" ||
+            fail "could not send WM_DELETE_WINDOW"
+        if await_exit 5; then
+            [ "$status" -eq 0 ] && pass "closing the window ended title1, status 0" ||
+                fail "status $status after close"
+            [ $((ended_ms - started_ms)) -lt 5000 ] && pass "ended before the show's end" ||
+                fail "ran on for $((ended_ms - started_ms)) ms"
+        else
+            fail "title1 went on after its window was closed"
+        fi
+    else
+        fail "no window appeared: $(cat "$out/app.err")"
+    fi
+    ;;
+sigterm)
+    start_x
+    launch "$title1"
+    if await_window; then
+        sleep_until_after_shown 1000
+        kill -TERM "$app_pid"
+        if await_exit 5; then
+            [ "$status" -eq 0 ] && pass "SIGTERM ended title1, status 0" || fail "status $status"
+            [ -s "$out/app.err" ] && fail "stderr: $(cat "$out/app.err")" || pass "nothing on stderr"
+        else
+            fail "title1 went on after SIGTERM"
+        fi
+    else
+        fail "no window appeared: $(cat "$out/app.err")"
+    fi
+    ;;
+nodisplay)
+    for program in title1 title1-capture; do
+        if [ "$program" = title1 ]; then
+            command=("$title1")
+        else
+            command=("$capture" --window --trace "$out/trace.jsonl" --png "1:$out/still.png")
+        fi
+        env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
+            "${command[@]}" </dev/null >"$out/app.out" 2>"$out/app.err"
+        status=$?
+        [ "$status" -eq 2 ] && pass "$program: status 2" || fail "$program: status $status"
+        lines=$(wc -l <"$out/app.err")
+        if [ "$lines" -eq 1 ] && grep -q "^$program: no display could be opened.*title1-capture" \
+            "$out/app.err"; then
+            pass "$program: one line on stderr"
+        else
+            fail "$program: stderr was: $(cat "$out/app.err")"
+        fi
+    done
+    [ ! -e "$out/trace.jsonl" ] && [ ! -e "$out/still.png" ] && pass "nothing written" ||
+        fail "title1-capture wrote a file without a display"
+    ;;
+duration)
+    start_x
+    launch "$capture" --window --summary --stats
+    if await_exit 30; then
+        [ "$status" -eq 0 ] && pass "unskipped run, status 0" || fail "status $status"
+        emulated=$(sed -n 's/.*"duration": *\([0-9.]*\).*/\1/p' "$out/app.out")
+        pacing=$(sed -n 's/.*"pacingError":\([-0-9.e]*\).*/\1/p' "$out/app.out")
+        wall_ms=$((ended_ms - started_ms))
+        if [ -n "$pacing" ] && awk -v p="$pacing" 'BEGIN { exit !(p > -0.02 && p < 0.02) }'; then
+            pass "played in its emulated time ($emulated s) within 2 %: pacingError $pacing"
+        else
+            fail "pacingError '$pacing' (output: $(cat "$out/app.out"))"
+        fi
+        # The whole process, start-up and window included: a sanity bound only.
+        if [ -n "$emulated" ] && awk -v w="$wall_ms" -v e="$emulated" \
+            'BEGIN { exit !(w >= e * 980 && w <= e * 1000 + 5000) }'; then
+            pass "process ran $wall_ms ms"
+        else
+            fail "process ran $wall_ms ms for $emulated s of show"
+        fi
+    else
+        fail "the run did not end"
+    fi
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+finish

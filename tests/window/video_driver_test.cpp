@@ -1,0 +1,52 @@
+#include "hosts/window/video_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace title1 {
+namespace {
+
+TEST(VideoDriver, InvisibleDriversAreNoDisplayUnlessAskedFor) {
+    struct Case {
+        std::string_view chosen;
+        std::optional<std::string_view> requested;
+        bool noDisplay;
+    };
+    const Case cases[] = {
+        {"x11", std::nullopt, false},
+        {"wayland", std::nullopt, false},
+        {"KMSDRM", std::nullopt, false},
+        {"offscreen", std::nullopt, true},  // SDL's quiet fallback
+        {"dummy", std::nullopt, true},
+        {"offscreen", "offscreen", false},
+        {"offscreen", "OFFSCREEN", false},
+        {"dummy", "x11,dummy", false},
+        {"offscreen", "x11,wayland", true},
+        {"offscreen", "", true},
+        {"offscreen", "offscreenx", true},
+        {"dummy", "x11,", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isNoDisplayDriver(c.chosen, c.requested), c.noDisplay)
+            << c.chosen << " / " << c.requested.value_or("(unset)");
+    }
+}
+
+TEST(VideoDriver, WaylandNeedsARuntimeDirOrAnAbsoluteSocket) {
+    using S = std::optional<std::string_view>;
+    EXPECT_TRUE(waylandUnreachable(std::nullopt, std::nullopt));
+    EXPECT_TRUE(waylandUnreachable(S(""), S("wayland-0")));
+    EXPECT_FALSE(waylandUnreachable(S("/run/user/1000"), std::nullopt));
+    EXPECT_FALSE(waylandUnreachable(std::nullopt, S("/run/user/1000/wayland-0")));
+}
+
+TEST(VideoDriver, CpuRasterisersByName) {
+    EXPECT_TRUE(isCpuRasteriser("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(isCpuRasteriser("softpipe"));
+    EXPECT_TRUE(isCpuRasteriser("Software Rasterizer"));
+    EXPECT_FALSE(isCpuRasteriser("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+    EXPECT_FALSE(isCpuRasteriser("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)"));
+    EXPECT_FALSE(isCpuRasteriser(""));
+}
+
+}  // namespace
+}  // namespace title1
