@@ -1,0 +1,49 @@
+// What the web tests share: counting checks, finding programs, writing emulated instants.
+"use strict";
+
+const fs = require("node:fs");
+const path = require("node:path");
+
+class Results {
+  constructor() {
+    this.passed = 0;
+    this.failed = 0;
+  }
+  // Counts a check; a failed one is reported with what was seen.
+  check(name, ok, seen) {
+    if (ok) {
+      ++this.passed;
+      console.log("ok: " + name);
+    } else {
+      ++this.failed;
+      console.log("FAIL: " + name + (seen === undefined ? "" : "\n  seen: " + JSON.stringify(seen)));
+    }
+  }
+  // Prints the closing line and returns the exit status.
+  finish() {
+    console.log(`${this.passed} passed, ${this.failed} failed`);
+    return this.failed === 0 ? 0 : 1;
+  }
+}
+
+// The full path of a program on PATH, or null.
+function findOnPath(name) {
+  for (const folder of (process.env.PATH || "").split(path.delimiter)) {
+    const candidate = path.join(folder, name);
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {
+      // not in this folder
+    }
+  }
+  return null;
+}
+
+// Whole nanoseconds as title1-capture's SECONDS ("3.514285714").
+function formatSeconds(ns) {
+  const whole = Math.floor(ns / 1e9);
+  return `${whole}.${String(ns - whole * 1e9).padStart(9, "0")}`;
+}
+
+module.exports = { Results, findOnPath, formatSeconds };

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs one of the web tests: builds the web version into BUILD_DIR first (or brings it up to
+# date; one build at a time per folder), then runs the test against it. Skips (77) when
+# emscripten, node or, for the page test, Chromium are not installed.
+#
+# Usage: run.sh page|trace BUILD_DIR TITLE1_CAPTURE
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+test=$1
+build=$2
+capture=$3
+
+needed=(em++ emcmake node)
+[ "$test" = page ] && needed+=(chromium python3)
+for tool in "${needed[@]}"; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed (bash scripts/setup.sh installs it)"
+        exit 77
+    fi
+done
+if [ "$test" = page ] && [ ! -d "$here/node_modules/playwright-core" ]; then
+    echo "playwright-core is missing: run (cd tests/web && npm ci), as scripts/setup.sh does" >&2
+    exit 1
+fi
+
+mkdir -p "$(dirname "$build")"
+if ! flock "$build.lock" bash "$root/scripts/build-web.sh" "$build" >"$build.log" 2>&1; then
+    cat "$build.log"
+    echo "the web build failed"
+    exit 1
+fi
+
+case "$test" in
+    page) exec node "$here/page_test.js" "$build/site" "$capture" ;;
+    trace) exec node "$here/trace_test.js" "$build/title1-web-trace.js" "$capture" ;;
+    *) echo "run.sh: unknown test $test" >&2; exit 2 ;;
+esac
