@@ -20,6 +20,7 @@ bool LiveSession::wantsFrame(std::int64_t index, EmuTime completesAt) {
 void LiveSession::frameCompleted(const Frame& frame) {
     if (recorderWants_) recorder_->frameCompleted(frame);
 
+    screen_.prepare(frame);
     const Pacer::Release release = pacer_.waitFor(frame.completedAt);
     if (release.anchorMoved) ++stats_.anchorMoves;
     if (screen_.present(frame)) {

@@ -27,6 +27,9 @@ struct LivePress {
 class LiveScreen {
   public:
     virtual ~LiveScreen() = default;
+    // Gets the frame ready to show, before the wait for its due time, so that present() has
+    // little left to do when the frame is due. Optional.
+    virtual void prepare(const Frame& /*frame*/) {}
     // Shows the frame now. Returns false if it was not shown (the host skipped it).
     virtual bool present(const Frame& frame) = 0;
     // Appends the key presses that arrived since the last call, in order. Returns false once

@@ -137,9 +137,35 @@ bool SdlWindow::makeScaledTexture(PixelSize factors) {
     return true;
 }
 
+void SdlWindow::prepare(const Frame& frame) {
+    prepared_.reset();
+    if (renderer_ == nullptr && !alreadyShown(frame)) prepared_ = drawOnSurface(frame);
+}
+
+bool SdlWindow::alreadyShown(const Frame& frame) const {
+    return !redrawAll_ && shownRgb_ && *shownRgb_ == frame.rgb;
+}
+
 bool SdlWindow::present(const Frame& frame) {
-    if (shownRgb_ && *shownRgb_ == frame.rgb) return true;  // already on screen
-    const bool shown = renderer_ != nullptr ? drawWithRenderer(frame) : drawOnSurface(frame);
+    if (alreadyShown(frame)) return true;
+    bool shown = false;
+    if (renderer_ != nullptr) {
+        shown = drawWithRenderer(frame);
+        redrawAll_ = false;
+    } else {
+        // What was drawn before the wait goes out now, unless the window needs drawing anew.
+        std::optional<SurfaceUpdate> update = prepared_;
+        prepared_.reset();
+        if (!update || (redrawAll_ && !update->whole)) update = drawOnSurface(frame);
+        shown = update && send(*update);
+        if (!shown) {
+            // The window's pixels went stale while the frame waited (a resize): once more.
+            redrawAll_ = true;
+            update = drawOnSurface(frame);
+            shown = update && send(*update);
+        }
+        if (shown && update->whole) redrawAll_ = false;
+    }
     if (shown) {
         shownRgb_ = frame.rgb;
     } else {
@@ -171,18 +197,19 @@ bool SdlWindow::drawWithRenderer(const Frame& frame) {
     return true;
 }
 
-bool SdlWindow::drawOnSurface(const Frame& frame) {
+std::optional<SdlWindow::SurfaceUpdate> SdlWindow::drawOnSurface(const Frame& frame) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return false;
+    if (surface == nullptr) return std::nullopt;
     const PixelRect picture = pictureRect({surface->w, surface->h});
-    if (picture.width == 0) return false;
+    if (picture.width == 0) return std::nullopt;
     const PixelSize size{picture.width, picture.height};
 
     // Only the rows that changed since the frame on screen are drawn and sent, unless the
     // window is new, resized or uncovered.
-    const bool whole = !shownRgb_ || !scaler_ || scaler_->size() != size;
+    SurfaceUpdate update;
+    update.whole = redrawAll_ || !shownRgb_ || !scaler_ || scaler_->size() != size;
     SharpScaler::Rows rows{0, size.height};
-    if (whole) {
+    if (update.whole) {
         if (!scaler_ || scaler_->size() != size) scaler_ = std::make_unique<SharpScaler>(size);
         SDL_FillRect(surface, nullptr, 0);
     } else {
@@ -197,18 +224,23 @@ bool SdlWindow::drawOnSurface(const Frame& frame) {
         while (end > first && !rowChanged(end - 1)) --end;
         rows = scaler_->rowsShowing(first, end);
     }
-    if (rows.end <= rows.first) return true;
+    if (rows.end <= rows.first) return update;  // nothing to send
 
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return std::nullopt;
     const int pitchPixels = surface->pitch / bytesPerPixel;
     auto* topLeft =
         static_cast<std::uint32_t*>(surface->pixels) + picture.y * pitchPixels + picture.x;
     scaler_->scaleRows(frame.rgb, topLeft, pitchPixels, rows);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect sent =
-        whole ? SDL_Rect{0, 0, surface->w, surface->h}
-              : SDL_Rect{picture.x, picture.y + rows.first, picture.width, rows.end - rows.first};
-    return SDL_UpdateWindowSurfaceRects(window_, &sent, 1) == 0;
+    update.sent = update.whole ? SDL_Rect{0, 0, surface->w, surface->h}
+                               : SDL_Rect{picture.x, picture.y + rows.first, picture.width,
+                                          rows.end - rows.first};
+    return update;
+}
+
+bool SdlWindow::send(const SurfaceUpdate& update) {
+    if (update.sent.w == 0) return true;
+    return SDL_UpdateWindowSurfaceRects(window_, &update.sent, 1) == 0;
 }
 
 bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
@@ -258,20 +290,20 @@ void SdlWindow::handle(const SDL_Event& event) {
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_SHOWN ||
                 event.window.event == SDL_WINDOWEVENT_RESTORED) {
-                shownRgb_.reset();
+                redrawAll_ = true;
             }
             break;
         case SDL_RENDER_DEVICE_RESET:
             // Every texture is gone; both are made again at the next present.
             frameTexture_ = nullptr;
             scaledTexture_ = nullptr;
-            shownRgb_.reset();
+            redrawAll_ = true;
             break;
         case SDL_RENDER_TARGETS_RESET:
             // The pre-scaled texture lost its contents; it is made again at the next present.
             if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
             scaledTexture_ = nullptr;
-            shownRgb_.reset();
+            redrawAll_ = true;
             break;
         default:
             break;
@@ -281,7 +313,7 @@ void SdlWindow::handle(const SDL_Event& event) {
 void SdlWindow::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    shownRgb_.reset();
+    redrawAll_ = true;
 }
 
 }  // namespace title1

@@ -23,6 +23,8 @@
 #include "hosts/window/sharp_scaler.h"
 #include "hosts/window/window_geometry.h"
 
+#include <SDL_rect.h>
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -46,6 +48,7 @@ class SdlWindow final : public LiveScreen, public WallClock {
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
+    void prepare(const Frame& frame) override;
     bool present(const Frame& frame) override;
     bool pumpEvents(std::vector<LivePress>& presses) override;
 
@@ -60,8 +63,15 @@ class SdlWindow final : public LiveScreen, public WallClock {
     bool makeRenderer();
     bool makeFrameTexture();
     bool makeScaledTexture(PixelSize factors);
+    // Rows drawn into the window's pixels, to be sent to the screen.
+    struct SurfaceUpdate {
+        SDL_Rect sent{};     // empty when nothing changed
+        bool whole = false;  // the whole window, letterbox included
+    };
+    bool alreadyShown(const Frame& frame) const;
     bool drawWithRenderer(const Frame& frame);
-    bool drawOnSurface(const Frame& frame);
+    std::optional<SurfaceUpdate> drawOnSurface(const Frame& frame);
+    bool send(const SurfaceUpdate& update);
     WallNs wallOfTicks(std::uint32_t ticksMs);
 
     SteadyWallClock steady_;
@@ -73,7 +83,9 @@ class SdlWindow final : public LiveScreen, public WallClock {
     PixelSize scaledFactors_{};
     int maxTextureSide_ = 0;
     std::unique_ptr<SharpScaler> scaler_;
-    std::optional<decltype(Frame::rgb)> shownRgb_;  // the picture on screen, while it stays
+    std::optional<decltype(Frame::rgb)> shownRgb_;  // the picture last shown
+    bool redrawAll_ = true;                  // the window was resized, uncovered or reset since
+    std::optional<SurfaceUpdate> prepared_;  // drawn before the wait for the frame's due time
     bool fullscreen_ = false;
     bool viewerEnded_ = false;
     std::vector<LivePress> pending_;
