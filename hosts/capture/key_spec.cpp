@@ -1,12 +1,19 @@
+// Seconds and key specifications as people and scripts write them on the command line. A time
+// is a plain decimal: "2", "2.5", ".5", "5." and the long tails float printers give
+// ("2.6560010000000003"), rounded to the nearest nanosecond, halves up. Names of keys and
+// modifiers are matched in any letter case.
 #include "hosts/capture/key_spec.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <stdexcept>
 #include <vector>
 
 namespace title1 {
 namespace {
+
+constexpr std::int64_t nsPerSecond = 1'000'000'000;
+constexpr std::int64_t maxSeconds = 100'000;
 
 struct Name {
     std::string_view name;
@@ -29,43 +36,75 @@ constexpr std::array<Name, 6> modifierNames = {{
     {"scrolllock", shift::scrollLock},
 }};
 
+constexpr std::string_view keyHint = "expected esc, enter, space, kp-enter or a scan code 0-255";
+constexpr std::string_view modifierHint =
+    "expected shift, ctrl, alt, numlock, capslock or scrolllock";
+constexpr std::string_view secondsHint = "expected seconds, like 2.5 (at most 100000)";
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 bool allDigits(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), isDigit);
+}
+
+char lowerCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerCase(x) == lowerCase(y);
+           });
 }
 
 template <std::size_t N>
 const Name* find(const std::array<Name, N>& names, std::string_view name) {
     for (const Name& n : names) {
-        if (n.name == name) return &n;
+        if (sameIgnoringCase(n.name, name)) return &n;
     }
     return nullptr;
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
 }
 
 }  // namespace
 
 std::optional<EmuTime> parseSeconds(std::string_view text) {
     const auto dot = text.find('.');
-    const std::string_view whole = text.substr(0, dot);
+    std::string_view whole = text.substr(0, dot);
     const std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
-    if (!allDigits(whole) || (dot != std::string_view::npos && !allDigits(fraction))) return {};
-    if (whole.size() > 6 || fraction.size() > 9) return {};
-    std::int64_t seconds = 0, ns = 0;
-    std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+    if (whole.empty() && fraction.empty()) return {};  // "" or "."
+    if (!allDigits(whole) || !allDigits(fraction)) return {};
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    if (whole.size() > 6) return {};
+
+    std::int64_t seconds = 0;
+    for (char c : whole) seconds = seconds * 10 + (c - '0');
+    std::int64_t ns = 0;
     for (std::size_t i = 0; i < 9; ++i)
         ns = ns * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-    if (seconds > 100'000 || (seconds == 100'000 && ns > 0)) return {};
-    return nanoseconds(seconds * 1'000'000'000 + ns);
+    if (fraction.size() > 9 && fraction[9] >= '5') ++ns;  // the nearest nanosecond, halves up
+
+    const std::int64_t total = seconds * nsPerSecond + ns;
+    if (total > maxSeconds * nsPerSecond) return {};
+    return nanoseconds(total);
 }
 
 ScriptedKey parseKeySpec(std::string_view spec) {
     const auto at = spec.rfind('@');
-    if (at == std::string_view::npos) throw std::invalid_argument("expected NAME[+MOD...]@SECONDS");
-    const auto time = parseSeconds(spec.substr(at + 1));
-    if (!time) throw std::invalid_argument("bad time '" + std::string(spec.substr(at + 1)) + "'");
+    if (at == std::string_view::npos) {
+        throw std::invalid_argument("expected NAME[+MOD...]@SECONDS, like esc@2.5");
+    }
+    const std::string_view timeText = spec.substr(at + 1);
+    const auto time = parseSeconds(timeText);
+    if (!time) {
+        throw std::invalid_argument("bad time " + quoted(timeText) + ": " +
+                                    std::string(secondsHint));
+    }
 
     // The name, then each modifier, separated by '+'.
     std::vector<std::string_view> parts;
@@ -80,19 +119,23 @@ ScriptedKey parseKeySpec(std::string_view spec) {
     const std::string_view name = parts.front();
     if (const Name* known = find(keyNames, name)) {
         key.press.scan = known->value;
-        if (name == "kp-enter") key.press.shift |= shift::extended;
+        if (known == &keyNames[3]) key.press.shift |= shift::extended;
     } else {
-        unsigned value = 256;
-        if (allDigits(name) && name.size() <= 3) {
-            std::from_chars(name.data(), name.data() + name.size(), value);
+        const auto digits = name.substr(std::min(name.find_first_not_of('0'), name.size()));
+        unsigned value = 0;
+        for (char c : digits.substr(0, 4)) value = value * 10 + static_cast<unsigned>(c - '0');
+        if (name.empty() || !allDigits(name) || digits.size() > 3 || value > 255) {
+            throw std::invalid_argument("unknown key " + quoted(name) + ": " +
+                                        std::string(keyHint));
         }
-        if (value > 255) throw std::invalid_argument("unknown key '" + std::string(name) + "'");
         key.press.scan = static_cast<std::uint8_t>(value);
     }
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const Name* modifier = find(modifierNames, parts[i]);
-        if (!modifier)
-            throw std::invalid_argument("unknown modifier '" + std::string(parts[i]) + "'");
+        if (!modifier) {
+            throw std::invalid_argument("unknown modifier " + quoted(parts[i]) + ": " +
+                                        std::string(modifierHint));
+        }
         key.press.shift |= modifier->value;
     }
     return key;

@@ -36,8 +36,8 @@ TEST(ParseSeconds, ExactToTheNanosecond) {
 }
 
 TEST(ParseSeconds, RejectsAnythingElse) {
-    for (std::string_view text : {"", ".", "1.", "-1", "+1", "1e3", " 1", "1 ", "1,5", "abc",
-                                  "1.0000000001", "100001", "100000.000000001", "1.2.3"}) {
+    for (std::string_view text : {"", ".", "-1", "+1", "1e3", " 1", "1 ", "1,5", "abc", "100001",
+                                  "100000.000000001", "1.2.3"}) {
         EXPECT_FALSE(parseSeconds(text).has_value()) << "'" << text << "'";
     }
 }
