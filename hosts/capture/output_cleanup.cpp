@@ -102,6 +102,7 @@ void installOutputCleanup() {
         ::sigaction(signal, &action, nullptr);
     }
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);  // a file size limit shows as a failed write (EFBIG)
 }
 
 int registerTemporaryFile(const char* path) {

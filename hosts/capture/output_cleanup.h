@@ -20,8 +20,9 @@ namespace title1 {
 constexpr std::size_t frameFileNameSize = 32;
 void frameFileName(int index, char (&out)[frameFileNameSize]);
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE so that a reader
-// that goes away shows as a failed write. Call once, before any output is opened.
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE and SIGXFSZ so
+// that a reader that goes away or a file size limit shows as a failed write. Call once, before
+// any output is opened.
 void installOutputCleanup();
 
 // A path removed on a signal until unregistered. The string must outlive the registration.
