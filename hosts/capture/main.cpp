@@ -1,6 +1,6 @@
-// title1-capture: plays the title headless, flat out, or in a window with --window, and records
-// what it did: a trace, PNG stills, an animated GIF, numbered frames, a video and a summary.
-// The same arguments give the same output every time on the headless virtual PC.
+// title1-capture: plays the title headless, flat out, or live with --window or --terminal, and
+// records what it did: a trace, PNG stills, an animated GIF, numbered frames, a video and a
+// summary. The same arguments give the same output every time on the headless virtual PC.
 #include <unistd.h>
 
 #include <iostream>
@@ -16,6 +16,7 @@
 #include "hosts/headless/pass_cost.h"
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_stats.h"
+#include "hosts/terminal/play_in_terminal.h"
 #include "hosts/version.h"
 #include "hosts/window/window_play.h"
 
@@ -42,6 +43,16 @@ int capture(const title1::CaptureOptions& options) {
         }
     }
 
+    if (options.terminal) {
+        const std::optional<std::string> unfit =
+            canPlayInTerminal() ? terminalTooSmall()
+                                : "--terminal: standard input and output are not a terminal";
+        if (unfit) {
+            std::cerr << "title1-capture: " << *unfit << "\n";
+            return noWindowExitStatus;
+        }
+    }
+
     // Every output is opened before the run, so that one that cannot be written stops the
     // tool before it plays.
     CaptureOutputs outputs(options);
@@ -58,12 +69,22 @@ int capture(const title1::CaptureOptions& options) {
 
     std::optional<LiveRunResult> live;
     if (window) live = window->play(run);
+    std::optional<TerminalPlay> terminal;
+    if (options.terminal) {
+        terminal =
+            playInTerminal(run, "title1-capture", "title1-capture: playing in this terminal");
+        if (!terminal->live) return terminal->exitStatus;
+        live = terminal->live;
+    }
     const RunResult result = live ? live->run : runTitle(run);
     const std::vector<std::string> notes = outputs.finish(result);
     if (result.error) std::cerr << *result.error << "\n";
     for (const std::string& note : notes) std::cerr << "title1-capture: note: " << note << "\n";
     if (options.summary) std::cout << summaryJson(phases, result) << "\n";
-    if (options.stats && live) std::cout << statsJson(live->stats) << "\n";
+    if (options.stats && terminal)
+        std::cout << terminalStatsJson(*terminal) << "\n";
+    else if (options.stats && live)
+        std::cout << statsJson(live->stats) << "\n";
     return result.exitStatus;
 }
 

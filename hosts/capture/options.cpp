@@ -12,7 +12,8 @@
 namespace title1 {
 
 const std::string_view captureUsage = R"(usage: title1-capture [OPTION]...
-Plays the title on the headless virtual PC, or with --window in a window, and records it.
+Plays the title on the headless virtual PC, or live with --window in a window or with
+--terminal in this terminal, and records it.
 
   --trace FILE                every operation and happening as JSON Lines
   --key NAME[+MOD...]@SECONDS a key press at an emulated time; repeatable.
@@ -28,7 +29,9 @@ Plays the title on the headless virtual PC, or with --window in a window, and re
                               (the video's default)
   --summary                   the run's phases, frames and duration as JSON on stdout
   --window                    play in a window at the show's own pace, with live keys too
-  --stats                     with --window: pacing, CPU use and key latency as JSON on stdout
+  --terminal                  play in this terminal at the show's own pace, with live keys too
+  --stats                     with --window or --terminal: pacing, CPU use and key latency as
+                              JSON on stdout; in a terminal also the bytes written per frame
   --help                      this text
   --version                   the version
 )";
@@ -57,6 +60,8 @@ CaptureOptions parseOptions(std::span<const std::string_view> args) {
             options.summary = true;
         } else if (arg == "--window") {
             options.window = true;
+        } else if (arg == "--terminal") {
+            options.terminal = true;
         } else if (arg == "--stats") {
             options.stats = true;
         } else if (arg == "--trace") {
@@ -120,8 +125,12 @@ CaptureOptions parseOptions(std::span<const std::string_view> args) {
     if (options.scale && options.aspect) {
         throw OptionError("--scale and --aspect: give one of them (--aspect is a scale, 5x6)");
     }
-    if (options.stats && !options.window) {
-        throw OptionError("--stats: only with --window (a headless run keeps no wall time)");
+    if (options.window && options.terminal) {
+        throw OptionError("--window and --terminal: give one of them");
+    }
+    if (options.stats && !options.window && !options.terminal) {
+        throw OptionError(
+            "--stats: only with --window or --terminal (a headless run keeps no wall time)");
     }
     return options;
 }

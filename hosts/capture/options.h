@@ -26,8 +26,9 @@ struct CaptureOptions {
     std::optional<std::int64_t> loopsPerSecond;
     std::vector<PngRequest> pngs;
     bool summary = false;
-    bool window = false;  // play in a window, in real time, instead of flat out
-    bool stats = false;   // with window: the live run's pacing figures as JSON on stdout
+    bool window = false;    // play in a window, in real time, instead of flat out
+    bool terminal = false;  // play in this terminal, in real time, instead of flat out
+    bool stats = false;     // with window or terminal: the live run's figures as JSON on stdout
     std::optional<std::string> gifPath;
     std::optional<std::string> framesFolder;
     std::optional<std::string> videoPath;

@@ -12,6 +12,9 @@ AreaScaler::AreaScaler(int sourceWidth, int sourceHeight, int outputWidth, int o
       outputHeight_(outputHeight) {
     if (sourceWidth <= 0 || sourceHeight <= 0 || outputWidth <= 0 || outputHeight <= 0)
         throw std::invalid_argument("AreaScaler: sizes must be positive");
+    total_ = static_cast<std::uint64_t>(sourceWidth) * static_cast<std::uint64_t>(sourceHeight);
+    if (total_ > (1u << 16)) throw std::invalid_argument("AreaScaler: at most 65536 source pixels");
+    reciprocal_ = ((std::uint64_t{1} << reciprocalShift) + total_ - 1) / total_;
     columns_ = spans(sourceWidth, outputWidth);
     rows_ = spans(sourceHeight, outputHeight);
 }
@@ -35,14 +38,26 @@ std::vector<AreaScaler::Span> AreaScaler::spans(int sourceLength, int outputLeng
 }
 
 std::vector<std::uint32_t> AreaScaler::scale(std::span<const std::uint32_t> source) const {
-    if (source.size() != static_cast<std::size_t>(sourceWidth_) * sourceHeight_)
+    std::vector<std::uint32_t> out;
+    rescale(source, std::vector<bool>(static_cast<std::size_t>(sourceHeight_), true), out);
+    return out;
+}
+
+void AreaScaler::rescale(std::span<const std::uint32_t> source,
+                         const std::vector<bool>& changedRows,
+                         std::vector<std::uint32_t>& out) const {
+    if (source.size() != static_cast<std::size_t>(sourceWidth_) * sourceHeight_ ||
+        changedRows.size() != static_cast<std::size_t>(sourceHeight_))
         throw std::invalid_argument("AreaScaler: source has the wrong size");
-    // Total weight of one output pixel: sourceWidth * sourceHeight; for a 320x200 source the
-    // largest sum, 255 * 64000, fits easily in 32 bits.
-    const std::uint64_t total = static_cast<std::uint64_t>(sourceWidth_) * sourceHeight_;
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(outputWidth_) * outputHeight_);
+    out.resize(static_cast<std::size_t>(outputWidth_) * outputHeight_);
     std::size_t at = 0;
     for (const Span& row : rows_) {
+        const auto first = changedRows.begin() + row.first;
+        if (std::find(first, first + static_cast<long>(row.weights.size()), true) ==
+            first + static_cast<long>(row.weights.size())) {
+            at += static_cast<std::size_t>(outputWidth_);
+            continue;
+        }
         for (const Span& column : columns_) {
             std::uint64_t red = 0, green = 0, blue = 0;
             for (std::size_t dy = 0; dy < row.weights.size(); ++dy) {
@@ -58,13 +73,9 @@ std::vector<std::uint32_t> AreaScaler::scale(std::span<const std::uint32_t> sour
                     blue += weight * (pixel & 0xFF);
                 }
             }
-            const auto average = [total](std::uint64_t sum) {
-                return static_cast<std::uint32_t>((sum + total / 2) / total);
-            };
             out[at++] = average(red) << 16 | average(green) << 8 | average(blue);
         }
     }
-    return out;
 }
 
 }  // namespace title1

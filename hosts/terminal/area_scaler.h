@@ -23,6 +23,12 @@ class AreaScaler {
     // pixels, row by row, in the same form.
     std::vector<std::uint32_t> scale(std::span<const std::uint32_t> source) const;
 
+    // The same into `out`, which holds the output of an earlier source, but only for the output
+    // rows that cover a source row flagged in `changedRows` (one flag per source row): a frame
+    // in which a few rows moved costs a few rows.
+    void rescale(std::span<const std::uint32_t> source, const std::vector<bool>& changedRows,
+                 std::vector<std::uint32_t>& out) const;
+
   private:
     // The source pixels one output pixel covers along one axis, with the length of each that it
     // covers, in units of 1/output-length of a source pixel (they add up to the source length).
@@ -32,12 +38,22 @@ class AreaScaler {
     };
     static std::vector<Span> spans(int sourceLength, int outputLength);
 
+    std::uint32_t average(std::uint64_t sum) const {
+        return static_cast<std::uint32_t>(((sum + total_ / 2) * reciprocal_) >> reciprocalShift);
+    }
+
+    // Division by the total weight as a multiplication: exact for totals up to 2^16 and sums
+    // up to 2^25 (the error of the rounded-up reciprocal stays below one part in 2^16 of it).
+    static constexpr int reciprocalShift = 41;
+
     int sourceWidth_;
     int sourceHeight_;
     int outputWidth_;
     int outputHeight_;
     std::vector<Span> columns_;
     std::vector<Span> rows_;
+    std::uint64_t total_;       // weight of one output pixel: sourceWidth * sourceHeight
+    std::uint64_t reciprocal_;  // 2^reciprocalShift / total_, rounded up
 };
 
 }  // namespace title1

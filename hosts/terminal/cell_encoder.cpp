@@ -1,5 +1,6 @@
 #include "hosts/terminal/cell_encoder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace title1 {
@@ -65,11 +66,16 @@ void CellEncoder::encode(const PictureLayout& layout, std::span<const std::uint3
         cursorColumn_ = -1;
         layout_ = layout;
         cells_.assign(static_cast<std::size_t>(layout.columns) * layout.rows, Cell{});
+        pixels_.assign(pixels.begin(), pixels.end());
     }
-    std::size_t at = 0;
     for (int row = 0; row < layout.rows; ++row) {
-        const std::uint32_t* upper = pixels.data() + static_cast<std::size_t>(2 * row) * width;
+        const std::size_t first = static_cast<std::size_t>(2 * row) * width;
+        const std::uint32_t* upper = pixels.data() + first;
         const std::uint32_t* lower = upper + width;
+        // A row of cells whose two pixel rows are as before needs no look.
+        if (!redraw && std::equal(upper, lower + width, pixels_.begin() + first)) continue;
+        std::copy(upper, lower + width, pixels_.begin() + first);
+        std::size_t at = static_cast<std::size_t>(row) * layout.columns;
         for (int column = 0; column < layout.columns; ++column, ++at) {
             const Cell cell{terminalColour(depth_, upper[column]),
                             terminalColour(depth_, lower[column])};

@@ -43,6 +43,7 @@ class CellEncoder {
     ColourDepth depth_;
     std::optional<PictureLayout> layout_;  // what `cells_` describes; nothing after forget()
     std::vector<Cell> cells_;              // on the screen now
+    std::vector<std::uint32_t> pixels_;    // the picture they were made of
     // The terminal's state as the bytes written so far left it.
     int cursorRow_ = -1;
     int cursorColumn_ = -1;

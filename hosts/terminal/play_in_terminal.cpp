@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
 
+#include "hosts/live/live_stats.h"
 #include "hosts/terminal/picture_layout.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "hosts/terminal/terminal_takeover.h"
@@ -19,20 +22,46 @@ constexpr int tooSmallStatus = 2;
 
 }  // namespace
 
+std::string terminalStatsJson(const TerminalPlay& play) {
+    std::string json = play.live ? statsJson(play.live->stats) : "{}";
+    std::vector<std::size_t> bytes = play.bytesPerFrame;
+    std::sort(bytes.begin(), bytes.end());
+    double total = 0;
+    for (std::size_t count : bytes) total += static_cast<double>(count);
+    const auto figure = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", value);
+        return std::string(text);
+    };
+    json.pop_back();  // the closing brace
+    if (json.size() > 1) json += ',';
+    json += "\"bytesPerFrame\":{\"median\":" +
+            std::to_string(bytes.empty() ? 0 : bytes[(bytes.size() - 1) / 2]) +
+            ",\"mean\":" + figure(bytes.empty() ? 0 : total / static_cast<double>(bytes.size())) +
+            ",\"max\":" + std::to_string(bytes.empty() ? 0 : bytes.back()) + "}}";
+    return json;
+}
+
 bool canPlayInTerminal() {
     const char* term = std::getenv("TERM");
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
            std::strcmp(term, "dumb") != 0;
 }
 
+std::optional<std::string> terminalTooSmall() {
+    const TerminalSize size = terminalSizeOf(STDOUT_FILENO);
+    if (layoutFor(size)) return std::nullopt;
+    return "the terminal is too small: " + std::to_string(size.columns) + "x" +
+           std::to_string(size.rows) + " found, at least " +
+           std::to_string(minimumTerminalSize.columns) + "x" +
+           std::to_string(minimumTerminalSize.rows) + " needed";
+}
+
 TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
                             std::string_view announcement) {
     TerminalPlay result;
-    const TerminalSize size = terminalSizeOf(STDOUT_FILENO);
-    if (!layoutFor(size)) {
-        std::cerr << program << ": the terminal is too small: " << size.columns << "x" << size.rows
-                  << " found, at least " << minimumTerminalSize.columns << "x"
-                  << minimumTerminalSize.rows << " needed\n";
+    if (const auto tooSmall = terminalTooSmall()) {
+        std::cerr << program << ": " << *tooSmall << "\n";
         result.exitStatus = tooSmallStatus;
         return result;
     }
@@ -56,7 +85,7 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
         result.exitStatus = 1;
         return result;
     }
-    result.stats = live.stats;
+    result.live = live;
 
     if (stop == StopRequest::hangUp) {
         // The terminal is gone: no message to anyone; end by the signal, as if not caught.
@@ -71,7 +100,6 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
         result.exitStatus = 1;
         return result;
     }
-    if (live.run.error) std::cerr << *live.run.error << "\n";
     result.exitStatus = live.run.exitStatus;
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,15 +18,23 @@ bool canPlayInTerminal();
 
 struct TerminalPlay {
     int exitStatus = 0;
-    std::optional<LiveStats> stats;          // when the show was played
+    std::optional<LiveRunResult> live;       // when the show was played
     std::vector<std::size_t> bytesPerFrame;  // written to the terminal for each frame
 };
+
+// statsJson of the run with "bytesPerFrame": {"median", "mean", "max"} added, in bytes.
+std::string terminalStatsJson(const TerminalPlay& play);
+
+// The one-line reason, found size and needed size, when the terminal is too small for the
+// picture; nothing when it is big enough.
+std::optional<std::string> terminalTooSmall();
 
 // Plays the show in the terminal. `announcement`, one line, goes to stderr just before the screen
 // is taken over; error messages start with `program`. A terminal smaller than the picture's
 // minimum gets a one-line message and exit status 2, and is left untouched. However the show
-// ends, the terminal is given back as it was found. Ctrl+C and SIGTERM end it with status 0, as
-// the viewer's choice; SIGHUP ends it quietly, by that signal.
+// ends, the terminal is given back as it was found; the run's own error message, if any, is left
+// to the caller. Ctrl+C and SIGTERM end it with status 0, as the viewer's choice; SIGHUP ends it
+// quietly, by that signal.
 TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
                             std::string_view announcement);
 

@@ -62,11 +62,21 @@ bool TerminalScreen::present(const Frame& frame) {
         return false;
     }
     const std::span<const std::uint32_t> source(frame.rgb);
-    if (!lastSource_.empty() && std::equal(source.begin(), source.end(), lastSource_.begin())) {
+    // Only the output rows over changed source rows are scaled again.
+    bool anyChanged = lastSource_.empty();
+    for (int y = 0; y < screenHeight; ++y) {
+        const auto row = source.begin() + y * screenWidth;
+        changedRows_[static_cast<std::size_t>(y)] =
+            lastSource_.empty() ||
+            !std::equal(row, row + screenWidth, lastSource_.begin() + y * screenWidth);
+        anyChanged = anyChanged || changedRows_[static_cast<std::size_t>(y)];
+    }
+    if (!anyChanged) {
         bytesPerFrame_.push_back(0);  // an unchanged picture: nothing to say
         return true;
     }
-    encoder_.encode(*layout_, scaler_->scale(source), output_);
+    scaler_->rescale(source, changedRows_, scaled_);
+    encoder_.encode(*layout_, scaled_, output_);
     if (!writeFrame(output_)) {
         // Cut short: what is on the screen is no longer known.
         encoder_.forget();

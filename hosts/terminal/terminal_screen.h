@@ -16,6 +16,7 @@
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/picture_layout.h"
 #include "hosts/terminal/terminal_takeover.h"
+#include "platform/timing.h"
 
 namespace title1 {
 
@@ -46,7 +47,9 @@ class TerminalScreen final : public LiveScreen {
     std::unique_ptr<AreaScaler> scaler_;
     bool mustReadSize_ = true;  // at the start, and after the terminal was taken again
     bool tooSmallShown_ = false;
-    std::vector<std::uint32_t> lastSource_;  // the frame's pixels last drawn
+    std::vector<std::uint32_t> lastSource_;  // the frame's pixels last drawn; empty: none
+    std::vector<bool> changedRows_ = std::vector<bool>(screenHeight);
+    std::vector<std::uint32_t> scaled_;  // the picture at the terminal's size
     std::string output_;
     std::vector<std::size_t> bytesPerFrame_;
     int writeError_ = 0;

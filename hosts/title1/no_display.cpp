@@ -10,10 +10,12 @@
 namespace title1 {
 
 int playWithoutDisplay() {
-    if (canPlayInTerminal())
-        return playInTerminal({}, "title1",
-                              "title1: no display could be opened; playing in this terminal")
-            .exitStatus;
+    if (canPlayInTerminal()) {
+        const TerminalPlay play = playInTerminal(
+            {}, "title1", "title1: no display could be opened; playing in this terminal");
+        if (play.live && play.live->run.error) std::cerr << *play.live->run.error << "\n";
+        return play.exitStatus;
+    }
     std::cerr << "title1: " << noDisplayMessage << "\n";
     return noWindowExitStatus;
 }

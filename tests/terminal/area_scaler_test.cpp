@@ -86,6 +86,22 @@ TEST(AreaScaler, AFineCheckerboardBecomesItsMeanGrey) {
     }
 }
 
+TEST(AreaScaler, RescalesJustTheRowsOverChangedSourceRows) {
+    // 1x6 source to 1x4 output: output row 1 covers source rows 1 and 2 (1.5 rows each).
+    const AreaScaler scaler(1, 6, 1, 4);
+    std::vector<std::uint32_t> source(6, grey(100));
+    std::vector<std::uint32_t> out = scaler.scale(source);
+    source[2] = grey(200);
+    source[5] = grey(40);
+    std::vector<bool> changed(6, false);
+    changed[2] = true;  // row 5's change is not announced: its output row must stay as it was
+    scaler.rescale(source, changed, out);
+    EXPECT_EQ(out, (std::vector<std::uint32_t>{grey(100), grey(167), grey(100), grey(100)}));
+    changed.assign(6, true);
+    scaler.rescale(source, changed, out);
+    EXPECT_EQ(out, scaler.scale(source));
+}
+
 TEST(AreaScaler, RejectsSizesThatDoNotFit) {
     EXPECT_THROW(AreaScaler(320, 200, 0, 10), std::invalid_argument);
     const AreaScaler scaler(4, 2, 2, 1);

@@ -5,7 +5,7 @@
 #
 #   terminal_e2e.sh TITLE1 TITLE1_CAPTURE CASE
 #
-# CASE: picture | escape | interrupt | terminate | too-small | pipe. Ends with "N passed, N failed";
+# CASE: picture | escape | interrupt | terminate | too-small | pipe | capture. Ends with "N passed, N failed";
 # exit 77 (skipped) when tmux, python3 or ImageMagick is missing.
 set -u
 title1=$(realpath "$1")
@@ -163,6 +163,21 @@ l = p.layout($columns, $rows); print(f'{l[2]}x{2 * l[3]}!')")" -depth 8 txt:- \
         check "exit status 2" status_is 2
         check "says there is no display" err_has "no display"
         check "nothing written into the pipe" test ! -s "$work/out"
+        "$capture" --terminal > "$work/out" 2> "$work/err"
+        check "title1-capture --terminal into a file: exit status 2" test $? -eq 2
+        check "says why" err_has "not a terminal"
+        check "nothing written into the file" test ! -s "$work/out"
+        ;;
+    capture)
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        type_line "stty -a > before; $capture --terminal --stats --key esc@2 --png 1.5:still.png \
+            2> err; echo \$? > status; stty -a > after; touch done"
+        check "title1-capture ended" wait_for 30 test -e "$work/done"
+        check "exit status 0" status_is 0
+        check "terminal modes as before (stty -a)" modes_unchanged
+        check "the still recorded alongside" test -s "$work/still.png"
+        check "--stats with bytes per frame" eval 'tmux -S "$socket" capture-pane -p -J -t e2e |
+            grep -q "\"bytesPerFrame\":{\"median\":[0-9]*,\"mean\":[0-9.e+]*,\"max\":[0-9]*}"'
         ;;
     *)
         echo "unknown case $case"
