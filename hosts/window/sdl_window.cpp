@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "hosts/live/pacer.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/video_driver.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr WallNs nsPerMs = 1'000'000;
 constexpr int bytesPerPixel = 4;
+constexpr WallNs minimumInputLeadNs = 1'000'000;
 constexpr unsigned glRendererName = 0x1F01;  // GL_RENDERER
 
 std::optional<PixelSize> desktopSize() {
@@ -147,6 +149,9 @@ bool SdlWindow::alreadyShown(const Frame& frame) const {
 }
 
 bool SdlWindow::present(const Frame& frame) {
+    // A frame that came too late for a wait is due now.
+    noteFrameWork();
+    if (!shownDue_) shownDue_ = now();
     if (alreadyShown(frame)) return true;
     bool shown = false;
     if (renderer_ != nullptr) {
@@ -244,17 +249,46 @@ bool SdlWindow::send(const SurfaceUpdate& update) {
 }
 
 bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
+    // The next frame is worked out in a moment and then waits for its due time; keys are taken
+    // in until just before, so that a press shows in the frame after the one on screen.
+    if (shownDue_) {
+        const WallNs inputClosesAt = *shownDue_ + framePeriodNs - inputLead();
+        shownDue_.reset();
+        waitForEvents(inputClosesAt, true);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     presses.insert(presses.end(), pending_.begin(), pending_.end());
     pending_.clear();
+    inputClosedAt_ = now();
     return !viewerEnded_;
 }
 
+WallNs SdlWindow::inputLead() const {
+    // Half again the longest recent frame's work, within a frame: it fits with room to spare.
+    return std::clamp(frameWorkNs_ * 3 / 2 + minimumInputLeadNs, minimumInputLeadNs,
+                      framePeriodNs / 2);
+}
+
+void SdlWindow::noteFrameWork() {
+    if (!inputClosedAt_) return;
+    const WallNs work = now() - *inputClosedAt_;
+    inputClosedAt_.reset();
+    // The longest recent one, forgotten slowly so that one slow frame does not stay.
+    frameWorkNs_ = std::max(work, frameWorkNs_ - frameWorkNs_ / 16);
+}
+
 void SdlWindow::sleepUntil(WallNs t) {
+    noteFrameWork();
+    shownDue_ = t;
+    waitForEvents(t, false);
+}
+
+void SdlWindow::waitForEvents(WallNs t, bool untilViewerEnds) {
     // Waits on the window's events in whole milliseconds (the resolution SDL offers), then
     // sleeps the last fraction of a millisecond.
     for (WallNs left = t - now(); left > 0; left = t - now()) {
+        if (untilViewerEnds && viewerEnded_) return;
         const auto waitMs = static_cast<int>(left / nsPerMs);
         if (waitMs > 0) {
             SDL_Event event;

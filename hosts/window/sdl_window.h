@@ -3,6 +3,11 @@
 // taken in (with the time SDL stamped on it) while the show sleeps between frames, and the
 // viewer's close or SIGTERM is noticed within a frame.
 //
+// Key presses go to the virtual PC at the frame boundary as late as the next frame allows: the
+// wait after a present lasts until just before the next frame is due, less the time a frame's
+// work has lately taken, so that a press shows in the very next frame, at most about one frame
+// after it was made.
+//
 // The renderer is made without vsync: presenting never waits for the display's refresh, so the
 // 70.086 Hz emulation is never held up by a 60 Hz screen and every frame is shown at its due time
 // (the display then shows the newest at each refresh). A graphics processor scales the picture
@@ -73,6 +78,9 @@ class SdlWindow final : public LiveScreen, public WallClock {
     std::optional<SurfaceUpdate> drawOnSurface(const Frame& frame);
     bool send(const SurfaceUpdate& update);
     WallNs wallOfTicks(std::uint32_t ticksMs);
+    void waitForEvents(WallNs t, bool untilViewerEnds);
+    WallNs inputLead() const;
+    void noteFrameWork();
 
     SteadyWallClock steady_;
     WallNs ticksOrigin_ = 0;  // wall time of SDL's tick 0
@@ -89,6 +97,9 @@ class SdlWindow final : public LiveScreen, public WallClock {
     bool fullscreen_ = false;
     bool viewerEnded_ = false;
     std::vector<LivePress> pending_;
+    std::optional<WallNs> shownDue_;       // when the frame on screen was due
+    std::optional<WallNs> inputClosedAt_;  // when the presses went to the PC for the next frame
+    WallNs frameWorkNs_ = 0;               // recent longest work on a frame, emulation included
 };
 
 }  // namespace title1
