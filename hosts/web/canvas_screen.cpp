@@ -12,14 +12,13 @@ namespace {
 // Draws the 320x200 RGBA picture at `rgba` (when `changed`) and notes the frame's number and
 // emulated instant on the canvas.
 EM_JS(void, pageShowFrame, (const void* rgba, int changed, double frame, double emulatedNs), {
-    Module.page.showFrame(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), changed, frame,
-                          emulatedNs);
+    Module.page.showFrame(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), changed, frame, emulatedNs);
 });
 
 // Keeps the run asleep for good: the picture stays as it is.
 EM_ASYNC_JS(void, pageHold, (), {
     Module.page.setState("held");
-    await new Promise(() => {});
+    await new Promise(() = > {});
 });
 
 std::uint32_t toCanvasPixel(std::uint32_t rgb) {

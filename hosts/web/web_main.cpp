@@ -15,7 +15,8 @@
 namespace {
 
 // A test setting from the page's address, in whole nanoseconds; negative when absent.
-EM_JS(double, pageSettingNs, (const char* name), { return Module.page.settingNs(UTF8ToString(name)); });
+EM_JS(double, pageSettingNs, (const char* name),
+      { return Module.page.settingNs(UTF8ToString(name)); });
 
 EM_JS(void, pageSetState, (const char* state), { Module.page.setState(UTF8ToString(state)); });
 

@@ -43,8 +43,9 @@ async function startServer(root) {
 }
 
 // A page on the site, with its console errors, page errors and requests recorded.
-async function openPage(browser, url, viewport = { width: 1280, height: 960 }) {
+async function openPage(browser, url, viewport = { width: 1280, height: 960 }, before = null) {
   const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+  if (before) await context.addInitScript(before);
   const page = await context.newPage();
   const record = { errors: [], requests: [] };
   page.on("console", (message) => {
@@ -243,7 +244,20 @@ async function main() {
       await context.close();
     };
 
-    await Promise.all([held(), skipped(), illegal()]);
+    const noWebAssembly = async () => {
+      const { context, page, record } =
+          await openPage(browser, site, undefined, () => { delete window.WebAssembly; });
+      await waitForState(page, ["unsupported", "error", "playing"], 10000);
+      const text = await page.textContent("#message");
+      results.check("a browser without WebAssembly gets a plain message",
+                    await canvasData(page, "state") === "unsupported" &&
+                        /WebAssembly/.test(text) && await page.isVisible("#message") &&
+                        !record.requests.some((url) => url.endsWith(".js")),
+                    { text, requests: record.requests });
+      await context.close();
+    };
+
+    await Promise.all([held(), skipped(), illegal(), noWebAssembly()]);
 
     // Last and alone, for its timing: the whole show, through keys that must not skip it.
     {
