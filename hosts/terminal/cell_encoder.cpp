@@ -14,6 +14,14 @@ void CellEncoder::forget() {
     layout_.reset();
 }
 
+std::uint32_t CellEncoder::colourOf(std::uint32_t rgb) {
+    if (rgb != lastRgb_) {
+        lastRgb_ = rgb;
+        lastColour_ = terminalColour(depth_, rgb);
+    }
+    return lastColour_;
+}
+
 void CellEncoder::moveTo(int row, int column, std::string& out) {
     if (row == cursorRow_ && column == cursorColumn_) return;
     if (row == cursorRow_ && column > cursorColumn_) {
@@ -77,8 +85,7 @@ void CellEncoder::encode(const PictureLayout& layout, std::span<const std::uint3
         std::copy(upper, lower + width, pixels_.begin() + first);
         std::size_t at = static_cast<std::size_t>(row) * layout.columns;
         for (int column = 0; column < layout.columns; ++column, ++at) {
-            const Cell cell{terminalColour(depth_, upper[column]),
-                            terminalColour(depth_, lower[column])};
+            const Cell cell{colourOf(upper[column]), colourOf(lower[column])};
             if (!redraw && cells_[at] == cell) continue;
             cells_[at] = cell;
             moveTo(layout.top + row, layout.left + column, out);

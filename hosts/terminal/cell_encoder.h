@@ -37,6 +37,9 @@ class CellEncoder {
         std::uint32_t lower = 0;
         bool operator==(const Cell&) const = default;
     };
+    // terminalColour, remembering the last answer: pictures come in runs of one colour, and the
+    // nearest palette colour is a search.
+    std::uint32_t colourOf(std::uint32_t rgb);
     void moveTo(int row, int column, std::string& out);
     void draw(const Cell& cell, std::string& out);
 
@@ -49,6 +52,8 @@ class CellEncoder {
     int cursorColumn_ = -1;
     std::optional<std::uint32_t> foreground_;
     std::optional<std::uint32_t> background_;
+    std::uint32_t lastRgb_ = 0;
+    std::uint32_t lastColour_ = terminalColour(depth_, 0);
 };
 
 }  // namespace title1
