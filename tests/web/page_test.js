@@ -257,7 +257,30 @@ async function main() {
       await context.close();
     };
 
-    await Promise.all([held(), skipped(), illegal(), noWebAssembly()]);
+    const stalled = async () => {
+      const { context, page } = await openPage(browser, site);
+      await waitForEmulatedNs(page, 1.5e9);
+      // The page cannot run for 1.5 s, as in a throttled background tab; then it goes on at
+      // its pace from where it was, instead of racing through the time it missed.
+      const before = await page.evaluate(() => {
+        const start = performance.now();
+        while (performance.now() - start < 1500) continue;
+        return [performance.now(), Number(document.getElementById("screen").dataset.emulatedNs)];
+      });
+      await page.waitForTimeout(500);
+      const after = await page.evaluate(
+          () => [performance.now(), Number(document.getElementById("screen").dataset.emulatedNs)]);
+      const wallMs = after[0] - before[0];
+      const emulatedMs = (after[1] - before[1]) / 1e6;
+      results.check("after a stall the show goes on at its pace, without racing",
+                    emulatedMs > 0 && emulatedMs < wallMs + 300, { wallMs, emulatedMs });
+      await waitForState(page, ["ended", "error"], 60000);
+      const stats = JSON.parse(await canvasData(page, "stats"));
+      results.check("the stall moved the pacer's anchor", stats.anchorMoves >= 1, stats);
+      await context.close();
+    };
+
+    await Promise.all([held(), skipped(), illegal(), noWebAssembly(), stalled()]);
 
     // Last and alone, for its timing: the whole show, through keys that must not skip it.
     {
