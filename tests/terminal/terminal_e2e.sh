@@ -5,7 +5,7 @@
 #
 #   terminal_e2e.sh TITLE1 TITLE1_CAPTURE CASE
 #
-# CASE: picture | escape | interrupt | terminate | too-small | pipe | capture. Ends with "N passed, N failed";
+# CASE: picture | resize | escape | interrupt | terminate | too-small | pipe | capture. Ends with "N passed, N failed";
 # exit 77 (skipped) when tmux, python3 or ImageMagick is missing.
 set -u
 title1=$(realpath "$1")
@@ -82,6 +82,11 @@ play() {
 title1_pid() { pgrep -P "$(pane_format '#{pane_pid}')" -x "$(basename "$title1")"; }
 status_is() { [ "$(cat "$work/status" 2> /dev/null)" = "$1" ]; }
 modes_unchanged() { [ -s "$work/before" ] && cmp -s "$work/before" "$work/after"; }
+# The same apart from the size, which stty -a reports too.
+modes_unchanged_but_size() {
+    [ -s "$work/before" ] && cmp -s <(sed 's/rows [0-9]*; columns [0-9]*;//' "$work/before") \
+        <(sed 's/rows [0-9]*; columns [0-9]*;//' "$work/after")
+}
 screen_given_back() {
     [ "$(pane_format '#{alternate_on}')" = 0 ] && [ "$(pane_format '#{cursor_flag}')" = 1 ]
 }
@@ -91,6 +96,16 @@ err_has() { grep -qF -- "$1" "$work/err"; }
 word_rows=(60 92)
 # The word being drawn, before it slides: the calibration is over.
 drawing_rows=(28 48)
+
+# The frame at emulated SECONDS from title1-capture, area-averaged by ImageMagick to the size of
+# the picture in the pane, as the picture the pane should show.
+expect_picture_at() {
+    local size
+    size=$(python3 -c "import sys; sys.path.insert(0, '$here'); import pane_picture as p
+l = p.layout($columns, $rows); print(f'{l[2]}x{2 * l[3]}!')") &&
+        "$capture" --png "$1:$work/frame.png" &&
+        convert "$work/frame.png" -scale "$size" -depth 8 txt:- > "$work/expected.txt"
+}
 
 # After one of the ways out mid-show: ended with status 0, terminal given back.
 expect_given_back() {
@@ -103,11 +118,7 @@ expect_given_back() {
 case "$case" in
     picture)
         start_pane 160 50 || { fail "tmux pane"; finish; }
-        "$capture" --png "3.5:$work/word.png" &&
-            convert "$work/word.png" -scale "$(python3 -c "
-import sys; sys.path.insert(0, '$here'); import pane_picture as p
-l = p.layout($columns, $rows); print(f'{l[2]}x{2 * l[3]}!')")" -depth 8 txt:- \
-                > "$work/expected.txt" || { fail "expected picture"; finish; }
+        expect_picture_at 3.5 || { fail "expected picture"; finish; }
         play
         check "the title word's colours in its cells" wait_for 30 picture_matches "${word_rows[@]}"
         check "said it plays in the terminal" announced
@@ -115,6 +126,19 @@ l = p.layout($columns, $rows); print(f'{l[2]}x{2 * l[3]}!')")" -depth 8 txt:- \
         check "exit status 0" status_is 0
         check "terminal modes as before (stty -a)" modes_unchanged
         check "main screen and cursor back" screen_given_back
+        ;;
+    resize)
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        play
+        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        tmux -S "$socket" resize-window -t e2e -x 160 -y 50
+        columns=160
+        rows=50
+        expect_picture_at 3.5 || { fail "expected picture"; finish; }
+        check "drawn whole again at the new size" wait_for 30 picture_matches "${word_rows[@]}"
+        check "title1 ended by itself" wait_for 30 test -e "$work/done"
+        check "exit status 0" status_is 0
+        check "terminal modes as before but the size (stty -a)" modes_unchanged_but_size
         ;;
     escape)
         start_pane 80 24 || { fail "tmux pane"; finish; }
