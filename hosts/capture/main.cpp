@@ -56,7 +56,8 @@ int capture(const title1::CaptureOptions& options) {
     // Every output is opened before the run, so that one that cannot be written stops the
     // tool before it plays.
     CaptureOutputs outputs(options);
-    if (outputs.recordsPictures() && ::isatty(STDERR_FILENO)) {
+    // No progress line over a show that plays in this terminal.
+    if (outputs.recordsPictures() && ::isatty(STDERR_FILENO) && !options.terminal) {
         // A run that records nothing costs a few milliseconds and tells the bar its length.
         outputs.showProgress(std::cerr, runTitle(run).duration);
     }
