@@ -168,6 +168,12 @@ void GifEncoder::writeFrame(const IndexedPicture& picture, int delayCs) {
             if (!check(EGifPutLine(gif_, wide.data(), static_cast<int>(wide.size())))) return;
         }
     }
+    // giflib keeps a copy of the local table and drops it unfreed when the next frame has
+    // none; it is written by now, so free it here.
+    if (gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     for (int y = r.top; y < r.top + r.height; ++y) {
         const auto begin = picture.shown.begin() + y * screenWidth + r.left;
         std::copy(begin, begin + r.width, previous_.begin() + y * screenWidth + r.left);
