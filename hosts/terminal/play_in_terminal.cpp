@@ -88,8 +88,8 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
     result.live = live;
 
     if (stop == StopRequest::hangUp) {
-        // The terminal is gone: no message to anyone; end by the signal, as if not caught.
-        std::signal(SIGHUP, SIG_DFL);
+        // The terminal is gone: no message to anyone. The signal goes on as if never caught,
+        // to whatever handled it before the show (by default, it ends the process).
         std::raise(SIGHUP);
         result.exitStatus = 128 + SIGHUP;
         return result;

@@ -50,11 +50,9 @@ bool TerminalScreen::present(const Frame& frame) {
     if (!layout_) {
         // Shrunk below the picture's minimum mid-show: say so in the corner, play on unseen.
         if (!tooSmallShown_) {
-            output_ = "\x1b[0m\x1b[2J\x1b[H";
-            output_ +=
-                std::string("too small")
-                    .substr(0,
-                            static_cast<std::size_t>(terminalSizeOf(terminal_.outputFd()).columns));
+            const auto columns =
+                static_cast<std::size_t>(terminalSizeOf(terminal_.outputFd()).columns);
+            output_ = "\x1b[0m\x1b[2J\x1b[H" + std::string("too small").substr(0, columns);
             tooSmallShown_ = true;
         }
         const bool written = writeFrame(output_);
