@@ -22,7 +22,8 @@ FramesRecorder::FramesRecorder(std::string folder, PictureScale scale)
     const std::string tag = "." + std::to_string(::getpid()) + ".tmp";
     // Inside an existing folder, so that the files can be renamed into it; beside a new one,
     // so that the whole folder appears at once.
-    const fs::path name = fs::path(folder_).lexically_normal();
+    fs::path name = fs::path(folder_).lexically_normal();
+    if (!name.has_filename()) name = name.parent_path();  // "frames/"
     const fs::path parent = name.has_parent_path() ? name.parent_path() : fs::path(".");
     staging_ = folderExisted_ ? (fs::path(folder_) / (".title1-frames" + tag)).string()
                               : (parent / ("." + name.filename().string() + tag)).string();

@@ -156,7 +156,8 @@ void checkOutputPaths(const CaptureOptions& options) {
         // A device or a pipe is written in place; anything else is made in its folder.
         const bool inPlace =
             fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
-        const fs::path normal = file.lexically_normal();
+        fs::path normal = file.lexically_normal();
+        if (!normal.has_filename()) normal = normal.parent_path();  // "frames/"
         const fs::path parent = normal.has_parent_path() ? normal.parent_path() : fs::path(".");
         if (inPlace
                 ? ::access(file.c_str(), W_OK) != 0

@@ -92,6 +92,17 @@ TEST(CaptureFrames, IntoAnExistingFolderKeepsItsFiles) {
     }
 }
 
+// A folder named with a trailing slash is made as the folder itself.
+TEST(CaptureFrames, FolderNamedWithATrailingSlash) {
+    TempDir dir;
+    const ProcessResult result = runRecording(dir, {"--frames", "new/", "--key", "esc@1.1"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(dir.work() / "new" / "frame-00000.png"));
+    for (const auto& entry : fs::directory_iterator(dir.work())) {
+        EXPECT_EQ(entry.path().filename(), "new");
+    }
+}
+
 // Same command, same bytes: GIF, frames and trace.
 TEST(CaptureRecordings, TwoRunsAreByteIdentical) {
     TempDir first, second;
