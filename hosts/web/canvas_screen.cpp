@@ -16,10 +16,7 @@ EM_JS(void, pageShowFrame, (const void* rgba, int changed, double frame, double 
 });
 
 // Keeps the run asleep for good: the picture stays as it is.
-EM_ASYNC_JS(void, pageHold, (), {
-    Module.page.setState("held");
-    await new Promise(() = > {});
-});
+EM_ASYNC_JS(void, pageHold, (), { await Module.page.hold(); });
 
 std::uint32_t toCanvasPixel(std::uint32_t rgb) {
     // ImageData holds bytes R, G, B, A; on WebAssembly's little-endian memory that is the
