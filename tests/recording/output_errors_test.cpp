@@ -75,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptureWriteFailure, FolderThatTakesNoFiles) {
     TempDir dir;
     const ProcessResult result = runRecording(dir, {"--gif", "/proc/title1.gif"});
-    // Refused with the arguments when the folder shows as unwritable, else when writing.
-    EXPECT_EQ(result.exitStatus, ::geteuid() == 0 ? 1 : 2);
+    // Refused with the arguments when the folder shows as unwritable (not to root, unless
+    // mounted read-only), else when the file is made.
+    EXPECT_EQ(result.exitStatus, ::access("/proc", W_OK | X_OK) == 0 ? 1 : 2);
     expectOneLineNaming(result, "/proc/title1.gif");
     EXPECT_FALSE(fs::exists("/proc/title1.gif"));
 }
