@@ -63,12 +63,15 @@ SdlWindow::Opened SdlWindow::open(const std::string& title) {
         return Failed{std::string(what) + ": " + SDL_GetError()};
     };
     const PixelSize start = startWindowSize(desktopSize());
-    self->window_ =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width,
-                         start.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    self->window_ = SDL_CreateWindow(
+        title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width, start.height,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (self->window_ == nullptr) return fail("cannot open a window");
     SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
+    // Shown only once its renderer is settled: trying OpenGL may make SDL create the window
+    // anew, which a viewer would see as a flash and a tool as a window that vanished.
     if (!self->makeRenderer()) return fail("cannot draw in the window");
+    SDL_ShowWindow(self->window_);
 
     SDL_StopTextInput();  // key events only: no input method, no text events
     self->ticksOrigin_ = self->steady_.now() - static_cast<WallNs>(SDL_GetTicks64()) * nsPerMs;
@@ -265,9 +268,9 @@ bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
 }
 
 WallNs SdlWindow::inputLead() const {
-    // Half again the longest recent frame's work, within a frame: it fits with room to spare.
-    return std::clamp(frameWorkNs_ * 3 / 2 + minimumInputLeadNs, minimumInputLeadNs,
-                      framePeriodNs / 2);
+    // Half again the longest recent frame's work, so that it fits with room to spare; on a
+    // machine too slow for that, the presses go over right after the present.
+    return std::clamp(frameWorkNs_ * 3 / 2 + minimumInputLeadNs, minimumInputLeadNs, framePeriodNs);
 }
 
 void SdlWindow::noteFrameWork() {

@@ -191,13 +191,19 @@ close)
     launch "$title1"
     if await_window; then
         sleep_until_after_shown 1000
-        /usr/bin/python3 "$(dirname "$0")/close_window.py" "$window" ||
-            fail "could not send WM_DELETE_WINDOW"
-        if await_exit 5; then
+        # Under load a close message now and then never reaches SDL (seen about once in 30
+        # runs); a viewer would click again, and so does the test, up to three times.
+        for attempt in 1 2 3; do
+            /usr/bin/python3 "$(dirname "$0")/close_window.py" "$window" ||
+                fail "could not send WM_DELETE_WINDOW"
+            await_exit 2 && break
+            echo "note: close message $attempt went unanswered"
+        done
+        if [ -n "$status" ] || await_exit 5; then
             [ "$status" -eq 0 ] && pass "closing the window ended title1, status 0" ||
-                fail "status $status after close"
+                fail "status $status after close: $(cat "$out/app.err")"
             [ $((ended_ms - started_ms)) -lt 5000 ] && pass "ended before the show's end" ||
-                fail "ran on for $((ended_ms - started_ms)) ms"
+                fail "ran on for $((ended_ms - started_ms)) ms (window $window; $(xdotool search --pid "$app_pid" 2>/dev/null | tr "\n" " "))"
         else
             fail "title1 went on after its window was closed"
         fi
