@@ -5,7 +5,7 @@
 #
 #   terminal_e2e.sh TITLE1 TITLE1_CAPTURE CASE
 #
-# CASE: picture | resize | escape | interrupt | terminate | too-small | pipe | capture. Ends with "N passed, N failed";
+# CASE: picture | resize | escape | suspend | interrupt | terminate | too-small | pipe | capture. Ends with "N passed, N failed";
 # exit 77 (skipped) when tmux, python3 or ImageMagick is missing.
 set -u
 title1=$(realpath "$1")
@@ -153,6 +153,19 @@ case "$case" in
         sleep 0.5
         check "typed bytes dropped" test ! -e "$work/leaked"
         check "nothing typed left on the command line" eval '! pane_has "touch leaked"'
+        ;;
+    suspend)
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        play
+        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        keys C-z
+        check "stopped by Ctrl+Z: main screen and cursor back" wait_for 10 screen_given_back
+        rm -f "$work/done"
+        type_line "fg; echo \$? > status; stty -a > after; touch done"
+        check "fg: the terminal taken again" wait_for 10 eval \
+            '[ "$(pane_format "#{alternate_on}")" = 1 ]'
+        check "fg: the picture drawn again" wait_for 10 picture_lit 0 199
+        expect_given_back
         ;;
     interrupt)
         start_pane 80 24 || { fail "tmux pane"; finish; }
