@@ -153,6 +153,7 @@ async function main() {
   const origin = `http://127.0.0.1:${server.port}`;
   const site = `${origin}/show/`;
   const browser = await chromium.launch({ executablePath: browserPath, args: ["--no-sandbox"] });
+  const nativeEndNs = JSON.parse(execFileSync(capture, ["--summary"])).duration * 1e9;
 
   try {
     const held = async () => {
@@ -204,12 +205,14 @@ async function main() {
     const skipped = async () => {
       const { context, page, record } = await openPage(browser, site);
       await watchKeys(page);
-      await waitForEmulatedNs(page, 2e9);
+      await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
       await page.keyboard.press("Escape");
       await waitForState(page, ["ended", "error"], 30000);
+      // The curtain takes about half a second; the rest is room for a slow key delivery.
       const endNs = Number(await canvasData(page, "emulatedNs"));
       results.check("Escape after the calibration closes the curtain and ends the show early",
-                    await canvasData(page, "state") === "ended" && endNs < 3.5e9, { endNs });
+                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.4e9,
+                    { endNs, nativeEndNs });
       const keys = await page.evaluate(() => window.keysSeen);
       results.check("the caught Escape is kept from the browser",
                     keys.length === 1 && keys[0].prevented, keys);
@@ -296,8 +299,6 @@ async function main() {
       await waitForState(page, ["ended", "error"], 60000);
       const wallMs = Date.now() - startedAt;
       const endNs = Number(await canvasData(page, "emulatedNs"));
-      const native = JSON.parse(execFileSync(capture, ["--summary"]));
-      const nativeEndNs = native.duration * 1e9;
       results.check("Escape with Num Lock on, Space with Caps Lock on and a key while hidden do not skip",
                     await canvasData(page, "state") === "ended" && endNs > nativeEndNs - 20e6,
                     { endNs, nativeEndNs });
