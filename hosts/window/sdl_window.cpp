@@ -17,7 +17,7 @@ namespace {
 
 constexpr WallNs nsPerMs = 1'000'000;
 constexpr int bytesPerPixel = 4;
-constexpr WallNs minimumInputLeadNs = 1'000'000;
+constexpr WallNs minimumInputLeadNs = 2'000'000;
 constexpr unsigned glRendererName = 0x1F01;  // GL_RENDERER
 
 std::optional<PixelSize> desktopSize() {
@@ -278,7 +278,7 @@ void SdlWindow::noteFrameWork() {
     const WallNs work = now() - *inputClosedAt_;
     inputClosedAt_.reset();
     // The longest recent one, forgotten slowly so that one slow frame does not stay.
-    frameWorkNs_ = std::max(work, frameWorkNs_ - frameWorkNs_ / 16);
+    frameWorkNs_ = std::max(work, frameWorkNs_ - frameWorkNs_ / 64);
 }
 
 void SdlWindow::sleepUntil(WallNs t) {
