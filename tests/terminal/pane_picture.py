@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""Reads the picture that title1 drew in a tmux pane back out of `tmux capture-pane -e -p -N`,
-for the terminal end-to-end tests.
+"""Reads the picture that title1 draws in a tmux pane back out of `tmux capture-pane -e -p -N`,
+for the terminal end-to-end tests. It polls the pane itself, every 50 ms, so that a loaded
+machine pays for starting Python once per wait, not once per look.
 
-  pane_picture.py compare CAPTURE EXPECTED COLUMNS ROWS Y0 Y1
-      The pane's picture against EXPECTED, ImageMagick `txt:` output of the frame scaled to the
-      picture's size, over the source rows Y0..Y1 (of 200): exit 0 when every pixel there is within
-      a small tolerance per channel, 1 otherwise.
-  pane_picture.py lit CAPTURE COLUMNS ROWS Y0 Y1
-      Exit 0 when some pixel of the picture in source rows Y0..Y1 is not black.
+  pane_picture.py match SOCKET EXPECTED COLUMNS ROWS Y0 Y1 SECONDS
+      Waits until the pane's picture equals EXPECTED, ImageMagick `txt:` output of the frame
+      scaled to the picture's size, over the source rows Y0..Y1 (of 200), every pixel within a
+      small tolerance per channel: exit 0 when it does, 1 when SECONDS pass first.
+  pane_picture.py lit SOCKET COLUMNS ROWS Y0 Y1 SECONDS
+      Waits until some pixel of the picture in source rows Y0..Y1 is not black.
 
-COLUMNS and ROWS are the pane's size; the picture's place in it is the largest 4:3 rectangle of
-half-block pixels, centred, as title1 lays it out.
+The pane is the one of session e2e on the tmux server at SOCKET; COLUMNS and ROWS are its size.
+The picture's place in it is the largest 4:3 rectangle of half-block pixels, centred, as title1
+lays it out.
 """
 import re
+import subprocess
 import sys
+import time
 
 UPPER_HALF = "\u2580"
 TOLERANCE = 6  # per channel: two area averages may round a little differently
@@ -105,28 +109,49 @@ def pixel_rows(y0, y1, height):
     return range(y0 * height // 200, min(height, (y1 + 1) * height // 200))
 
 
-def main(argv):
-    mode = argv[1]
-    if mode == "compare":
-        capture_path, expected_path = argv[2], argv[3]
-        columns, rows, y0, y1 = map(int, argv[4:8])
-    else:
-        capture_path = argv[2]
-        columns, rows, y0, y1 = map(int, argv[3:7])
-    shown = picture(open(capture_path, encoding="utf-8").read(), columns, rows)
-    width, height = len(shown[0]), len(shown)
-    if mode == "lit":
-        return 0 if any(p not in (None, (0, 0, 0)) for y in pixel_rows(y0, y1, height)
-                        for p in shown[y]) else 1
-    expected = expected_pixels(open(expected_path).read(), width, height)
-    worst = 0
+def capture(socket):
+    result = subprocess.run(["tmux", "-S", socket, "capture-pane", "-e", "-p", "-N", "-t", "e2e"],
+                            capture_output=True, text=True, encoding="utf-8", errors="replace")
+    return result.stdout if result.returncode == 0 else None
+
+
+def matches(shown, expected, y0, y1):
+    height = len(shown)
     for y in pixel_rows(y0, y1, height):
-        for x in range(width):
-            if shown[y][x] is None or expected[y][x] is None:
-                return 1
-            worst = max(worst, max(abs(a - b) for a, b in zip(shown[y][x], expected[y][x])))
-    print(f"largest difference {worst}", file=sys.stderr)
-    return 0 if worst <= TOLERANCE else 1
+        for x, pixel in enumerate(shown[y]):
+            if pixel is None or expected[y][x] is None:
+                return False
+            if max(abs(a - b) for a, b in zip(pixel, expected[y][x])) > TOLERANCE:
+                return False
+    return True
+
+
+def lit(shown, y0, y1):
+    return any(p not in (None, (0, 0, 0)) for y in pixel_rows(y0, y1, len(shown)) for p in shown[y])
+
+
+def main(argv):
+    mode, socket = argv[1], argv[2]
+    if mode == "match":
+        expected_path = argv[3]
+        columns, rows, y0, y1 = map(int, argv[4:8])
+        seconds = float(argv[8])
+    else:
+        columns, rows, y0, y1 = map(int, argv[3:7])
+        seconds = float(argv[7])
+    _, _, width, cell_rows = layout(columns, rows)
+    expected = (expected_pixels(open(expected_path).read(), width, 2 * cell_rows)
+                if mode == "match" else None)
+    deadline = time.monotonic() + seconds
+    while True:
+        text = capture(socket)
+        if text is not None:
+            shown = picture(text, columns, rows)
+            if (matches(shown, expected, y0, y1) if mode == "match" else lit(shown, y0, y1)):
+                return 0
+        if time.monotonic() > deadline:
+            return 1
+        time.sleep(0.05)
 
 
 if __name__ == "__main__":

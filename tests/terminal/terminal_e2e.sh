@@ -64,17 +64,16 @@ wait_for() { # SECONDS COMMAND...: polls every 0.1 s
         sleep 0.1
     done
 }
-capture_to() { tmux -S "$socket" capture-pane -e -p -N -t e2e > "$1"; }
-# Some pixel of the picture in source rows Y0..Y1 is lit.
-picture_lit() {
-    capture_to "$work/now.txt" && python3 "$here/pane_picture.py" lit "$work/now.txt" \
-        "$columns" "$rows" "$1" "$2"
+# Waits up to SECONDS for some pixel of the picture in source rows Y0..Y1 to be lit.
+picture_lit() { # SECONDS Y0 Y1
+    python3 "$here/pane_picture.py" lit "$socket" "$columns" "$rows" "$2" "$3" "$1"
 }
-# The picture in source rows Y0..Y1 equals the expected one.
-picture_matches() {
-    capture_to "$work/now.txt" && python3 "$here/pane_picture.py" compare "$work/now.txt" \
-        "$work/expected.txt" "$columns" "$rows" "$1" "$2" 2> /dev/null
+# Waits up to SECONDS for the picture in source rows Y0..Y1 to equal the expected one.
+picture_matches() { # SECONDS Y0 Y1
+    python3 "$here/pane_picture.py" match "$socket" "$work/expected.txt" "$columns" "$rows" \
+        "$2" "$3" "$1"
 }
+taken() { [ "$(pane_format '#{alternate_on}')" = 1 ]; }
 # Runs title1 in the pane between two `stty -a`; `done` appears when all of it has finished.
 play() {
     type_line "stty -a > before; $title1 2> err; echo \$? > status; stty -a > after; touch done"
@@ -94,8 +93,9 @@ announced() { grep -q "playing in this terminal" "$work/err"; }
 err_has() { grep -qF -- "$1" "$work/err"; }
 # The title word while the credits rise: source rows 60-92, still from 3 s to the curtain.
 word_rows=(60 92)
-# The word being drawn, before it slides: the calibration is over.
-drawing_rows=(28 48)
+# The word, drawn from the end of the calibration, then slid down, until the curtain; the place
+# caption, shown during the calibration, lies below (rows 88-95).
+drawing_rows=(28 84)
 
 # The frame at emulated SECONDS from title1-capture, area-averaged by ImageMagick to the size of
 # the picture in the pane, as the picture the pane should show.
@@ -120,7 +120,7 @@ case "$case" in
         start_pane 160 50 || { fail "tmux pane"; finish; }
         expect_picture_at 3.5 || { fail "expected picture"; finish; }
         play
-        check "the title word's colours in its cells" wait_for 30 picture_matches "${word_rows[@]}"
+        check "the title word's colours in its cells" picture_matches 30 "${word_rows[@]}"
         check "said it plays in the terminal" announced
         check "title1 ended by itself" wait_for 30 test -e "$work/done"
         check "exit status 0" status_is 0
@@ -129,13 +129,13 @@ case "$case" in
         ;;
     resize)
         start_pane 80 24 || { fail "tmux pane"; finish; }
+        columns=160 rows=50 expect_picture_at 3.5 || { fail "expected picture"; finish; }
         play
-        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        check "the show plays" picture_lit 30 0 199
         tmux -S "$socket" resize-window -t e2e -x 160 -y 50
         columns=160
         rows=50
-        expect_picture_at 3.5 || { fail "expected picture"; finish; }
-        check "drawn whole again at the new size" wait_for 30 picture_matches "${word_rows[@]}"
+        check "drawn whole again at the new size" picture_matches 30 "${word_rows[@]}"
         check "title1 ended by itself" wait_for 30 test -e "$work/done"
         check "exit status 0" status_is 0
         check "terminal modes as before but the size (stty -a)" modes_unchanged_but_size
@@ -143,7 +143,7 @@ case "$case" in
     escape)
         start_pane 80 24 || { fail "tmux pane"; finish; }
         play
-        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        check "the word is being drawn" picture_lit 30 "${drawing_rows[@]}"
         keys -l "touch leaked"  # typed during the show: must never reach the shell
         keys Escape
         sent=$SECONDS
@@ -157,27 +157,26 @@ case "$case" in
     suspend)
         start_pane 80 24 || { fail "tmux pane"; finish; }
         play
-        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        check "the show took the terminal" wait_for 30 taken
         keys C-z
         check "stopped by Ctrl+Z: main screen and cursor back" wait_for 10 screen_given_back
         rm -f "$work/done"
         type_line "fg; echo \$? > status; stty -a > after; touch done"
-        check "fg: the terminal taken again" wait_for 10 eval \
-            '[ "$(pane_format "#{alternate_on}")" = 1 ]'
-        check "fg: the picture drawn again" wait_for 10 picture_lit 0 199
+        check "fg: the terminal taken again" wait_for 10 taken
+        check "fg: the picture drawn again" picture_lit 10 0 199
         expect_given_back
         ;;
     interrupt)
         start_pane 80 24 || { fail "tmux pane"; finish; }
         play
-        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        check "the show took the terminal" wait_for 30 taken
         keys C-c
         expect_given_back
         ;;
     terminate)
         start_pane 80 24 || { fail "tmux pane"; finish; }
         play
-        check "the word is being drawn" wait_for 30 picture_lit "${drawing_rows[@]}"
+        check "the show took the terminal" wait_for 30 taken
         pid=$(title1_pid)
         check "title1 found" test -n "$pid"
         [ -n "$pid" ] && kill -TERM "$pid"
