@@ -195,11 +195,24 @@ async function main() {
                       first: blocks.mismatches.slice(0, 3) });
 
       results.check("the page loads with no console error", record.errors.length === 0, record.errors);
+      await context.close();
+
+      // In the glow, palette steps fall inside a frame's scan-out: the rows as the beam saw them.
+      const glow = await openPage(browser, site + "?at=4.23", { width: 1600, height: 1200 });
+      await waitForState(glow.page, ["held", "error"], 30000);
+      const glowNs = Number(await canvasData(glow.page, "emulatedNs"));
+      execFileSync(capture, ["--png", `${formatSeconds(glowNs)}:${still}`]);
+      const glowPicture = await canvasAndPng(glow.page, fs.readFileSync(still));
+      const glowed = comparePicture(glowPicture.png, glowPicture.shown, { uniformOnly: false });
+      results.check("a frame scanned with several palettes is shown row by row as the still has it",
+                    glowed.mismatches.length === 0, { glowNs, mismatches: glowed.mismatches.length,
+                                                      first: glowed.mismatches.slice(0, 3) });
+      await glow.context.close();
+
       const fetched = record.requests.map((url) => url.replace(/\?.*$/, ""));
       const allowed = new Set([site, ...siteFiles.slice(1).map((f) => site + f)]);
       results.check("the page asks for its own three files and nothing else",
                     fetched.every((url) => allowed.has(url)) && fetched.length === 3, fetched);
-      await context.close();
     };
 
     const skipped = async () => {
