@@ -55,8 +55,13 @@ def matches(reference, shot):
             coloured += colour != (0, 0, 0)
             if any(abs(a - b) > TOLERANCE for a, b in zip(seen, colour)):
                 wrong += 1
-    print(f"{checked} pixels checked, {coloured} of them coloured, {wrong} wrong")
-    return coloured > 1000 and wrong == 0
+    # The letterbox: every pixel outside the picture black.
+    lit = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
+              if not (left <= x < left + pic_width and top <= y < top + pic_height)
+              and pixel(shot, x, y) != (0, 0, 0))
+    print(f"{checked} pixels checked, {coloured} of them coloured, {wrong} wrong, "
+          f"{lit} lit outside the {pic_width}x{pic_height} picture")
+    return coloured > 1000 and wrong == 0 and lit == 0
 
 
 def main():

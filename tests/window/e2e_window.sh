@@ -5,7 +5,7 @@
 #
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
-# CASE: screenshot, keys, close, sigterm, nodisplay, duration. Exit 77 when a tool is missing.
+# CASE: screenshot, gpu, resized, keys, close, sigterm, nodisplay, duration. Exit 77 when a tool is missing.
 set -u
 
 case_name=$1
@@ -109,9 +109,12 @@ trace_keys() {
 }
 
 case "$case_name" in
-screenshot)
+screenshot | gpu | resized)
     need /usr/bin/import /usr/bin/convert /usr/bin/python3
     start_x
+    # gpu: the graphics-processor path (OpenGL, here on Mesa's CPU rasteriser); the others draw
+    # into the window's pixels. resized: a 1000x500 window, the picture pillarboxed.
+    [ "$case_name" = gpu ] && export SDL_RENDER_DRIVER=opengl
     # The picture is held still from 4.33 s to 5.30 s of the show; the reference is its frame.
     "$capture" --png "4.8:$out/reference.png" || fail "title1-capture --png"
     launch "$title1"
@@ -121,6 +124,10 @@ screenshot)
         [ "$name" = "title1" ] && pass "window title '$name'" || fail "window title '$name'"
         geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
         [ "$geometry" = "960x720" ] && pass "start size $geometry" || fail "start size $geometry"
+        if [ "$case_name" = resized ]; then
+            sleep_until_after_shown 1000
+            xdotool windowsize "$window" 1000 500
+        fi
         # Shots through the held picture, wherever the show's start fell after the window came.
         for at_ms in 4650 4900 5150; do
             sleep_until_after_shown "$at_ms"
@@ -149,6 +156,10 @@ keys)
         # After the calibration (about 1.05 s into the show): keys the show must not take.
         sleep_until_after_shown 1900
         xdotool key --delay 80 Num_Lock Escape Num_Lock shift+space ctrl+Return KP_Enter
+        # The window's own keys, F11 and Alt+Enter, toggle fullscreen and never reach the PC.
+        # (Without a window manager the X server keeps the window's size, so only the keys
+        # are checked here.)
+        xdotool key --delay 150 F11 alt+Return
         sleep 0.3
         esc_ms=$(now_ms)
         xdotool key Escape
@@ -162,11 +173,11 @@ keys)
         fi
         trace_keys "$out/trace.jsonl" >"$out/keys.txt"
         # The presses of the keys under test, leaving out the modifier and lock keys themselves.
-        grep -Ev '^(69|42|29) ' "$out/keys.txt" >"$out/tested.txt"
+        grep -Ev '^(69|42|29|56) ' "$out/keys.txt" >"$out/tested.txt"
         printf '%s\n' "1 32 false" "57 2 false" "28 4 false" "28 128 false" "1 0 true" \
             >"$out/expected.txt"
         if diff "$out/expected.txt" "$out/tested.txt" >"$out/keys.diff"; then
-            pass "Esc with Num Lock, Shift+Space, Ctrl+Enter, keypad Enter passed on; Esc caught"
+            pass "Esc with Num Lock, Shift+Space, Ctrl+Enter, keypad Enter passed on, F11 and Alt+Enter kept from the PC; Esc caught"
         else
             fail "key records (scan shift caught): $(tr '\n' ';' <"$out/keys.diff")"
         fi
