@@ -50,12 +50,14 @@ SdlWindow::Opened SdlWindow::open(const std::string& title) {
         waylandUnreachable(environment("XDG_RUNTIME_DIR"), environment("WAYLAND_DISPLAY"))) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM,offscreen");
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoDisplay{SDL_GetError()};
+    // Without a graphics processor the window draws into its own pixels; those are to be the
+    // window system's, not an OpenGL texture standing in for them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoDisplay{};
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || isNoDisplayDriver(driver, environment("SDL_VIDEODRIVER"))) {
-        NoDisplay none{std::string("SDL chose the ") + (driver ? driver : "no") + " video driver"};
         SDL_Quit();
-        return none;
+        return NoDisplay{};
     }
 
     std::unique_ptr<SdlWindow> self(new SdlWindow);
@@ -95,8 +97,6 @@ bool SdlWindow::makeRenderer() {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }
-    // The window's pixels themselves, not an OpenGL texture standing in for them.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && surface->format->BytesPerPixel == bytesPerPixel &&
         surface->format->Rmask == 0xFF0000 && surface->format->Gmask == 0x00FF00 &&

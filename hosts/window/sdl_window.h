@@ -39,9 +39,7 @@ namespace title1 {
 
 class SdlWindow final : public LiveScreen, public WallClock {
   public:
-    struct NoDisplay {
-        std::string reason;  // what SDL said, for a log; the viewer gets the fixed message
-    };
+    struct NoDisplay {};
     struct Failed {
         std::string message;  // one line, naming SDL's reason
     };

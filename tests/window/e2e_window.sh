@@ -160,6 +160,8 @@ keys)
         # (Without a window manager the X server keeps the window's size, so only the keys
         # are checked here.)
         xdotool key --delay 150 F11 alt+Return
+        # A held key repeats (Xvfb: after 660 ms, 25 a second); every repeat is a press.
+        xdotool keydown x sleep 0.9 keyup x
         sleep 0.3
         esc_ms=$(now_ms)
         xdotool key Escape
@@ -173,7 +175,10 @@ keys)
         fi
         trace_keys "$out/trace.jsonl" >"$out/keys.txt"
         # The presses of the keys under test, leaving out the modifier and lock keys themselves.
-        grep -Ev '^(69|42|29|56) ' "$out/keys.txt" >"$out/tested.txt"
+        grep -Ev '^(69|42|29|56|45) ' "$out/keys.txt" >"$out/tested.txt"
+        repeats=$(grep -c '^45 0 false$' "$out/keys.txt")
+        [ "$repeats" -ge 3 ] && pass "holding X gave $repeats presses" ||
+            fail "holding X gave $repeats presses"
         printf '%s\n' "1 32 false" "57 2 false" "28 4 false" "28 128 false" "1 0 true" \
             >"$out/expected.txt"
         if diff "$out/expected.txt" "$out/tested.txt" >"$out/keys.diff"; then
