@@ -101,6 +101,24 @@ TEST(TerminalTakeover, ACrashGivesTheTerminalBackFirst) {
     EXPECT_NE(pty.shown().find("\x1b[?1049l"), std::string::npos);
 }
 
+TEST(TerminalTakeover, ASecondStopSignalGivesBackAndExitsAtOnce) {
+    PtyPair pty(80, 24);
+    const termios before = modesOf(pty.slave());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TerminalTakeover terminal(pty.slave(), pty.slave());
+        std::raise(SIGTERM);  // the show would stop at its next frame; it never gets there
+        std::raise(SIGTERM);
+        _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expectSameModes(modesOf(pty.slave()), before);
+    EXPECT_NE(pty.shown().find("\x1b[?1049l"), std::string::npos);
+}
+
 TEST(TerminalTakeover, ResizesAreNoticedOnce) {
     PtyPair pty(80, 24);
     TerminalTakeover terminal(pty.slave(), pty.slave());
