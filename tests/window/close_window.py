@@ -15,7 +15,7 @@ def main():
     message = protocol.event.ClientMessage(window=window, client_type=protocols,
                                            data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(message, event_mask=X.NoEventMask)
-    screen.flush()
+    screen.sync()  # a round trip: the message is in the server before the connection goes
     screen.close()
     return 0
 
