@@ -85,6 +85,8 @@ TEST(TerminalScreen, ReadsTheKeysTypedBeforeTheBoundary) {
     EXPECT_TRUE(screen.pumpEvents(presses));
     ASSERT_EQ(presses.size(), 1u) << "the lone Esc, once its wait is over";
     EXPECT_EQ(presses[0].press.scan, scan::esc);
+    if (struct sigaction now{}; sigaction(SIGTERM, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+        GTEST_SKIP() << "SIGTERM is ignored in this test run";
     std::raise(SIGTERM);
     EXPECT_FALSE(screen.pumpEvents(presses)) << "the viewer ended the show";
 }

@@ -66,8 +66,15 @@ TEST(TerminalTakeover, WhatWasTypedDuringTheShowIsDropped) {
     fcntl(pty.slave(), F_SETFL, flags);
 }
 
+// A signal ignored when the show starts stays ignored; these tests need them at their default,
+// which a test run started in the background would not give.
+void defaultStopSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+}
+
 TEST(TerminalTakeover, StopSignalsAskTheShowToStopAndAreHandedBackAfterwards) {
     PtyPair pty(80, 24);
+    defaultStopSignals();
     for (const auto& [signal, request] :
          {std::pair{SIGINT, StopRequest::interrupt}, std::pair{SIGTERM, StopRequest::terminate},
           std::pair{SIGHUP, StopRequest::hangUp}}) {
@@ -107,6 +114,7 @@ TEST(TerminalTakeover, ASecondStopSignalGivesBackAndExitsAtOnce) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        defaultStopSignals();
         TerminalTakeover terminal(pty.slave(), pty.slave());
         std::raise(SIGTERM);  // the show would stop at its next frame; it never gets there
         std::raise(SIGTERM);
