@@ -70,6 +70,7 @@ TEST(TerminalScreen, RedrawsWholeAtTheNewSizeAfterAResize) {
 
 TEST(TerminalScreen, ReadsTheKeysTypedBeforeTheBoundary) {
     PtyPair pty(80, 24);
+    std::signal(SIGTERM, SIG_DFL);  // an ignored signal would stay ignored
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
     TerminalScreen screen(terminal, ColourDepth::trueColour, clock);
@@ -85,8 +86,6 @@ TEST(TerminalScreen, ReadsTheKeysTypedBeforeTheBoundary) {
     EXPECT_TRUE(screen.pumpEvents(presses));
     ASSERT_EQ(presses.size(), 1u) << "the lone Esc, once its wait is over";
     EXPECT_EQ(presses[0].press.scan, scan::esc);
-    if (struct sigaction now{}; sigaction(SIGTERM, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
-        GTEST_SKIP() << "SIGTERM is ignored in this test run";
     std::raise(SIGTERM);
     EXPECT_FALSE(screen.pumpEvents(presses)) << "the viewer ended the show";
 }
