@@ -5,7 +5,7 @@
 #
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
-# CASE: screenshot, gpu, resized, keys, close, sigterm, nodisplay, duration. Exit 77 when a tool is missing.
+# CASE: screenshot, gpu, resized, keys, scripted, close, sigterm, nodisplay, duration. Exit 77 when a tool is missing.
 set -u
 
 case_name=$1
@@ -199,6 +199,21 @@ keys)
         fi
     else
         fail "no window appeared: $(cat "$out/app.err")"
+    fi
+    ;;
+scripted)
+    start_x
+    # The same scripted keys give the same run in a window as headless, byte for byte.
+    "$capture" --key esc@2.5 --trace "$out/headless.jsonl" --png "2.4:$out/headless.png"
+    launch "$capture" --window --key esc@2.5 --trace "$out/window.jsonl" --png "2.4:$out/window.png"
+    if await_exit 30; then
+        [ "$status" -eq 0 ] && pass "scripted Esc at 2.5 s, status 0" || fail "status $status"
+        cmp -s "$out/headless.jsonl" "$out/window.jsonl" && pass "trace identical to headless" ||
+            fail "trace differs from headless"
+        cmp -s "$out/headless.png" "$out/window.png" && pass "still identical to headless" ||
+            fail "still differs from headless"
+    else
+        fail "the run did not end"
     fi
     ;;
 close)
