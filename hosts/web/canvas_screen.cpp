@@ -36,10 +36,10 @@ void CanvasScreen::attach(VirtualPc* pc) {
 }
 
 bool CanvasScreen::present(const Frame& frame) {
-    std::vector<std::uint32_t> next(frame.rgb.size());
-    std::transform(frame.rgb.begin(), frame.rgb.end(), next.begin(), toCanvasPixel);
-    const bool changed = !shownFrame_ || next != rgba_;
-    if (changed) rgba_.swap(next);
+    next_.resize(frame.rgb.size());
+    std::transform(frame.rgb.begin(), frame.rgb.end(), next_.begin(), toCanvasPixel);
+    const bool changed = !shownFrame_ || next_ != rgba_;
+    if (changed) rgba_.swap(next_);
     shownFrame_ = frame.index;
     pageShowFrame(rgba_.data(), changed, static_cast<double>(frame.index),
                   static_cast<double>(toWholeNs(frame.completedAt)));

@@ -42,7 +42,8 @@ class CanvasScreen final : public LiveScreen {
     PageSettings settings_;
     VirtualPc* pc_ = nullptr;
     std::vector<LivePress> pending_;
-    std::vector<std::uint32_t> rgba_;  // the frame as canvas ImageData bytes: R, G, B, 255
+    std::vector<std::uint32_t> rgba_;  // the frame shown, as canvas ImageData bytes: R, G, B, 255
+    std::vector<std::uint32_t> next_;  // the frame being converted
     std::optional<std::int64_t> shownFrame_;
 };
 
