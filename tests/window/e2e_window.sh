@@ -114,7 +114,8 @@ screenshot | gpu | resized)
     start_x
     # gpu: the graphics-processor path (OpenGL, here on Mesa's CPU rasteriser); the others draw
     # into the window's pixels. resized: a 1000x500 window, the picture pillarboxed.
-    [ "$case_name" = gpu ] && export SDL_RENDER_DRIVER=opengl
+    # (One rasteriser thread, so that it does not crowd out tests running beside it.)
+    [ "$case_name" = gpu ] && export SDL_RENDER_DRIVER=opengl LP_NUM_THREADS=1
     # The picture is held still from 4.33 s to 5.30 s of the show; the reference is its frame.
     "$capture" --png "4.8:$out/reference.png" || fail "title1-capture --png"
     launch "$title1"
@@ -288,10 +289,13 @@ duration)
         emulated=$(sed -n 's/.*"duration": *\([0-9.]*\).*/\1/p' "$out/app.out")
         pacing=$(sed -n 's/.*"pacingError":\([-0-9.e]*\).*/\1/p' "$out/app.out")
         wall_ms=$((ended_ms - started_ms))
-        if [ -n "$pacing" ] && awk -v p="$pacing" 'BEGIN { exit !(p > -0.02 && p < 0.02) }'; then
-            pass "played in its emulated time ($emulated s) within 2 %: pacingError $pacing"
+        # Within 2 %; a sanitizer build, many times slower at a frame's work, within 15 %.
+        bound=0.02
+        [ -n "${TITLE1_SANITIZED:-}" ] && bound=0.15
+        if [ -n "$pacing" ] && awk -v p="$pacing" -v b="$bound" 'BEGIN { exit !(p > -b && p < b) }'; then
+            pass "played in its emulated time ($emulated s) within $bound: pacingError $pacing"
         else
-            fail "pacingError '$pacing' (output: $(cat "$out/app.out"))"
+            fail "pacingError '$pacing' beyond $bound: $(grep pacingError "$out/app.out")"
         fi
         # The whole process, start-up and window included: a sanity bound only.
         if [ -n "$emulated" ] && awk -v w="$wall_ms" -v e="$emulated" \
