@@ -15,6 +15,9 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
+# The plain and the sanitizer build make the same files, byte for byte.
+tests/determinism/determinism.sh build/hosts/title1-capture build-sanitize/hosts/title1-capture 1
+
 # Each fuzz target for 20 s from its corpus, then clang-tidy over the tree (.clang-tidy).
 scripts/fuzz.sh 20
 scripts/tidy.sh build
