@@ -42,7 +42,10 @@ void LiveSession::frameCompleted(const Frame& frame) {
     }
 }
 
-LiveStats LiveSession::finish(EmuTime end) {
+LiveStats LiveSession::finish(EmuTime end, bool programEnded) {
+    // The program ends at its own instant, which falls after the last frame boundary: keep the
+    // last picture up until then, so that the show lasts its emulated time.
+    if (programEnded) pacer_.waitFor(end);
     stats_.wall = clock_.now() - startWall_;
     const WallNs cpu = clock_.processCpu();
     stats_.cpu = cpu >= 0 && startCpu_ >= 0 ? cpu - startCpu_ : -1;
@@ -65,7 +68,7 @@ LiveRunResult playLive(RunOptions options, LiveScreen& screen, WallClock& clock)
         result.run.frames = pc.framesCompleted();
         result.run.polls = pc.polls();
     }
-    result.stats = session.finish(result.run.duration);
+    result.stats = session.finish(result.run.duration, !result.viewerEnded);
     return result;
 }
 

@@ -62,8 +62,9 @@ class LiveSession final : public FrameSink {
     bool wantsFrame(std::int64_t index, EmuTime completesAt) override;
     void frameCompleted(const Frame& frame) override;
 
-    // Closes the figures at the run's end, at emulated instant `end`.
-    LiveStats finish(EmuTime end);
+    // Closes the figures at the run's end, at emulated instant `end`; when the program ended
+    // the run itself (not the viewer), first waits until that instant is due.
+    LiveStats finish(EmuTime end, bool programEnded);
 
   private:
     LiveScreen& screen_;

@@ -15,7 +15,7 @@ a framed picture and a closing curtain. The show takes no arguments.
 
 It plays in a window when a display can be opened, otherwise in the terminal when standard
 input and output are terminals, otherwise it says that there is no display and exits with
-status 2.
+status 2. TITLE1_HOST=window or TITLE1_HOST=terminal forces one of the two.
 
 Once the speed of the machine has been measured, Esc, Enter or Space cut the show short, but
 only with no Shift, Ctrl or Alt held and with Num Lock and Caps Lock off.

@@ -14,7 +14,7 @@ PageRun playInPage(CanvasScreen& screen, WallClock& clock) {
     PageRun page;
     page.run = runTitleOn(pc, options);
     screen.attach(nullptr);
-    page.stats = session.finish(page.run.duration);
+    page.stats = session.finish(page.run.duration, true);
     return page;
 }
 

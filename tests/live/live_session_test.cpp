@@ -73,15 +73,16 @@ TEST(LiveSession, UnskippedRunShowsEveryFrameAtItsPace) {
     EXPECT_EQ(result.stats.framesPresented, result.run.frames);
     EXPECT_EQ(static_cast<std::int64_t>(screen.presented.size()), result.run.frames);
     EXPECT_EQ(result.stats.anchorMoves, 0);
-    // Every frame slept for: the targets only grow, a frame apart.
-    ASSERT_EQ(static_cast<std::int64_t>(clock.sleeps.size()), result.run.frames);
-    for (std::size_t i = 1; i < clock.sleeps.size(); ++i) {
+    // Every frame slept for, a frame apart, and then the program's end.
+    ASSERT_EQ(static_cast<std::int64_t>(clock.sleeps.size()), result.run.frames + 1);
+    for (std::size_t i = 1; i + 1 < clock.sleeps.size(); ++i) {
         EXPECT_NEAR(static_cast<double>(clock.sleeps[i] - clock.sleeps[i - 1]),
                     static_cast<double>(framePeriodNs), 1.0);
     }
+    EXPECT_LT(clock.sleeps.back() - clock.sleeps[clock.sleeps.size() - 2], framePeriodNs);
     for (WallNs late : result.stats.releaseLateness) EXPECT_EQ(late, screen.presentNs);
-    // The run ends within a frame of its last frame boundary.
-    EXPECT_LT(std::abs(result.stats.wall - toWholeNs(result.run.duration)), framePeriodNs);
+    // The program ends at its own instant, as due on the wall clock.
+    EXPECT_EQ(result.stats.wall, toWholeNs(result.run.duration));
 }
 
 // A press the host delivers at a frame boundary is caught at that frame's instant: the run is

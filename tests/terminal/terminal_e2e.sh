@@ -5,7 +5,8 @@
 #
 #   terminal_e2e.sh TITLE1 TITLE1_CAPTURE CASE
 #
-# CASE: picture | resize | escape | suspend | interrupt | terminate | too-small | pipe | capture. Ends with "N passed, N failed";
+# CASE: picture | resize | escape | suspend | interrupt | terminate | too-small | pipe | capture |
+# host-choice. Ends with "N passed, N failed";
 # exit 77 (skipped) when tmux, python3 or ImageMagick is missing.
 set -u
 title1=$(realpath "$1")
@@ -203,6 +204,24 @@ case "$case" in
         check "title1-capture --terminal into a file: exit status 2" test $? -eq 2
         check "says why" err_has "not a terminal"
         check "nothing written into the file" test ! -s "$work/out"
+        ;;
+    host-choice)
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        type_line "TITLE1_HOST=window $title1 2> err; echo \$? > status; touch done"
+        check "TITLE1_HOST=window without a display: ended" wait_for 20 test -e "$work/done"
+        check "exit status 2" status_is 2
+        check "says there is no display" err_has "no display"
+        check "did not take the terminal" eval '! announced'
+        rm -f "$work/done"
+        type_line "TITLE1_HOST=tty $title1 2> err; echo \$? > status; touch done"
+        check "TITLE1_HOST=tty: ended" wait_for 20 test -e "$work/done"
+        check "exit status 2" status_is 2
+        check "says it is not a host" err_has "TITLE1_HOST='tty' is not a host"
+        rm -f "$work/done"
+        type_line "TITLE1_HOST=terminal $title1 2> err < /dev/null; echo \$? > status; touch done"
+        check "TITLE1_HOST=terminal with no terminal: ended" wait_for 20 test -e "$work/done"
+        check "exit status 2" status_is 2
+        check "says why" err_has "not a terminal"
         ;;
     capture)
         start_pane 80 24 || { fail "tmux pane"; finish; }
