@@ -123,9 +123,23 @@ void oneCall(VirtualPc& pc, FuzzedDataProvider& data, std::vector<std::uint32_t>
         case 7:
             pc.drawBox(number(data), number(data), number(data), number(data), number(data));
             break;
-        case 8:
-            pc.fillBox(number(data), number(data), number(data), number(data), number(data));
+        case 8: {
+            const Number x1 = number(data), y1 = number(data), x2 = number(data), y2 = number(data),
+                         attr = number(data);
+            pc.fillBox(x1, y1, x2, y2, attr);
+            // Filled: the corners of the part on the screen hold the attribute.
+            const auto left = std::max<std::int64_t>(std::min(nearest(x1), nearest(x2)), 0);
+            const auto right = std::min<std::int64_t>(std::max(nearest(x1), nearest(x2)), 319);
+            const auto top = std::max<std::int64_t>(std::min(nearest(y1), nearest(y2)), 0);
+            const auto bottom = std::min<std::int64_t>(std::max(nearest(y1), nearest(y2)), 199);
+            if (left <= right && top <= bottom) {
+                for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, bottom}}) {
+                    require(display.attributeAt(static_cast<int>(x), static_cast<int>(y)) ==
+                            (nearest(attr) & 0xFF));
+                }
+            }
             break;
+        }
         case 9: {
             // A fresh buffer of any size: a block too large for it must be refused.
             buffer.assign(data.ConsumeIntegralInRange<std::size_t>(0, 1600), 0);
