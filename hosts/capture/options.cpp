@@ -19,6 +19,7 @@ Plays the title on the headless virtual PC, or live with --window in a window or
   --key NAME[+MOD...]@SECONDS a key press at an emulated time; repeatable.
                               NAME: esc, enter, space, kp-enter or a scan code 0-255;
                               MOD: shift, ctrl, alt, numlock, capslock, scrolllock
+                              (names in any case); SECONDS: 2, 2.5, .5 (to the ns)
   --loops-per-second N        make the speed calibration measure exactly N (0-1000000)
   --png SECONDS:FILE          the frame completed at or after SECONDS, as a PNG; repeatable
   --gif FILE                  the whole run as a looping animated GIF, 50 pictures a second
