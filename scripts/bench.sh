@@ -29,6 +29,13 @@ trap cleanup EXIT
 cd "$work"
 
 machine_short="$(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores"
+goals=()
+# A goal, the Python condition that says it is met, and the figure it was judged by.
+goal() {
+    local verdict="not met"
+    python3 -c "import sys; sys.exit(0 if $2 else 1)" && verdict=met
+    goals+=("| $1 | $3 | $verdict |")
+}
 rows=()
 row() { rows+=("| $1 | $2 | \`$3\` | $machine_short |"); }
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))" "$1"; }
@@ -56,6 +63,8 @@ for speed in default 0 1000000; do
     row "$label: wall time" "$wall s (show $emulated s emulated)" "$(command_line "${args[@]}")"
     row "$label: emulated s per wall s" \
         "$(python3 -c "print(f'{$emulated / $wall:,.0f}')")" "$(command_line "${args[@]}")"
+    [ "$speed" = default ] && goal "headless whole show at least 200 times real time" \
+        "$emulated / $wall >= 200" "$(python3 -c "print(f'{$emulated / $wall:.0f}x')")"
 done
 
 # Recordings: the median of three runs each.
@@ -71,6 +80,7 @@ record_median() {
     printf '%s\n' "${walls[@]}" | sort -n | sed -n 2p
 }
 wall=$(record_median --gif show.gif)
+goal "GIF of the whole show under one second" "$wall < 1" "$wall s"
 row "GIF of the whole show (scale 2): wall time" "$wall s, $(stat -c %s out/show.gif) bytes" \
     "$(command_line --gif show.gif)"
 wall=$(record_median --frames frames)
@@ -98,6 +108,10 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
     export DISPLAY=":$(cat display)" SDL_VIDEODRIVER=x11
     "$capture" --window --stats > window.json
     stats_row "window under Xvfb" window.json "$(command_line --window --stats)"
+    cpu=$(json 'd["cpuOverWall"]' < window.json)
+    pacing=$(json 'd["pacingError"]' < window.json)
+    goal "window CPU over wall at most 0.02" "$cpu <= 0.02" "$cpu"
+    goal "window pacing error under 0.01" "$pacing < 0.01" "$pacing"
     "$capture" --window --stats > window-key.json &
     app=$!
     sleep 3
@@ -146,6 +160,8 @@ fi
 # Micro-benchmarks: the time of one call, or of one pass or pixel where the name says so.
 "$root/$build/benchmarks/platform_benchmark" --benchmark_min_time=0.2 --benchmark_format=json \
     > platform.json 2> /dev/null
+poll=$(json '[b["real_time"] for b in d["benchmarks"] if b["name"] == "pollNothingPending"][0]' < platform.json)
+goal "pollEvents with nothing pending at most 2 ns" "$poll <= 2" "$(python3 -c "print(f'{$poll:.2f} ns')")"
 python3 - platform.json "$machine_short" >> micro.md << 'EOF'
 import json, sys
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
@@ -177,6 +193,12 @@ machine="$(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores, $(un
     echo "| figure | value | command | machine |"
     echo "|---|---|---|---|"
     printf '%s\n' "${rows[@]}"
+    echo
+    echo "## Goals"
+    echo
+    echo "| goal | figure | verdict |"
+    echo "|---|---|---|"
+    printf '%s\n' "${goals[@]}"
     echo
     echo "## Micro-benchmarks"
     echo
