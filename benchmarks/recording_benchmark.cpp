@@ -20,7 +20,7 @@ using namespace title1;
 namespace fs = std::filesystem;
 
 fs::path scratchFolder() {
-    const fs::path folder =
+    fs::path folder =
         fs::temp_directory_path() / ("title1-recording-benchmark-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     return folder;

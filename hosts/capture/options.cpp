@@ -169,7 +169,10 @@ void checkOutputPaths(const CaptureOptions& options) {
         if (inPlace) return;  // /dev/null may take several outputs
         const fs::path key = fs::absolute(normal, error).lexically_normal();
         for (const auto& [other, otherWhat] : named) {
-            if (other == key) throw OptionError(what + ": the same file as " + otherWhat);
+            if (other != key) continue;
+            std::string message = what + ": the same file as ";
+            message += otherWhat;
+            throw OptionError(message);
         }
         named.emplace_back(key, what);
     };

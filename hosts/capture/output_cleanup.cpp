@@ -28,12 +28,12 @@ void removeFrameFolder(const char* folder, int count) {
     char path[PATH_MAX];
     const std::size_t length = std::strlen(folder);
     if (length + 1 + frameFileNameSize >= sizeof path) return;
-    std::memcpy(path, folder, length);
+    std::strcpy(path, folder);  // fits: the length is checked above
     path[length] = '/';
     for (int i = 0; i < count; ++i) {
         char name[frameFileNameSize];
         frameFileName(i, name);
-        std::memcpy(path + length + 1, name, std::strlen(name) + 1);
+        std::strcpy(path + length + 1, name);  // fits: checked against frameFileNameSize
         ::unlink(path);
     }
     ::rmdir(folder);

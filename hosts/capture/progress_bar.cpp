@@ -1,6 +1,7 @@
 #include "hosts/capture/progress_bar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -23,7 +24,7 @@ bool ProgressBar::wantsFrame(std::int64_t index, EmuTime completesAt) {
 
 void ProgressBar::draw(EmuTime done) {
     const double fraction = std::clamp(static_cast<double>(done) / expected_, 0.0, 1.0);
-    const int filled = static_cast<int>(fraction * barWidth + 0.5);
+    const auto filled = static_cast<int>(std::lround(fraction * barWidth));
     char line[120];
     std::snprintf(line, sizeof line, "\rrecording [%s%s] %.2f of %.2f s",
                   std::string(filled, '#').c_str(), std::string(barWidth - filled, '.').c_str(),

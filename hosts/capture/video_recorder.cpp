@@ -70,6 +70,7 @@ VideoRecorder::VideoRecorder(const std::string& path, PictureScale scale) : file
     std::vector<std::string> arguments = ffmpegArguments(scale, file_.writePath());
     arguments.insert(arguments.begin(), ffmpegProgram);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 

@@ -69,6 +69,7 @@ TEST_P(CaptureGif, ShowsTheScanOutAtEverySampleInstant) {
     // The scan-out at every sample instant, with three moments kept whole.
     const int samples = gif.totalDelayCs() / 2;
     std::vector<EmuTime> instants;
+    instants.reserve(static_cast<std::size_t>(samples));
     for (int k = 0; k < samples; ++k) instants.push_back(k * gifSamplePeriod);
     auto sampleIn = [&](const std::string& phase, const std::string& next) {
         const EmuTime middle = (phases.at(phase) + phases.at(next)) / 2;

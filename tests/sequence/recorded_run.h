@@ -124,6 +124,7 @@ struct RecordedRun : TraceSink {
 
 inline std::vector<std::string> allPhaseNames() {
     std::vector<std::string> names;
+    names.reserve(titlePhases.size());
     for (const PhaseEntry& p : titlePhases) names.emplace_back(p.name);
     return names;
 }

@@ -73,7 +73,8 @@ TEST(AreaScaler, AFineCheckerboardBecomesItsMeanGrey) {
     std::vector<std::uint32_t> source(screenWidth * screenHeight);
     for (int y = 0; y < screenHeight; ++y)
         for (int x = 0; x < screenWidth; ++x)
-            source[static_cast<std::size_t>(y * screenWidth + x)] = (x + y) % 2 ? grey(255) : 0;
+            source[static_cast<std::size_t>(y) * screenWidth + static_cast<std::size_t>(x)] =
+                (x + y) % 2 ? grey(255) : 0;
     // 80x24 and 160x50 terminals; each output pixel covers several source pixels.
     for (const auto& [width, height] : {std::pair{64, 48}, std::pair{133, 100}}) {
         const auto out = AreaScaler(screenWidth, screenHeight, width, height).scale(source);

@@ -43,15 +43,17 @@ class ModelTerminal {
         }
     }
 
-    const Cell& at(int row, int column) const {
-        return cells_[static_cast<std::size_t>(row * columns_ + column)];
-    }
+    const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
 
   private:
+    std::size_t index(int row, int column) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(column);
+    }
     void put(Cell cell) {
         ASSERT_GE(row_, 0);
         ASSERT_LT(column_, columns_);
-        cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = cell;
+        cells_[index(row_, column_)] = cell;
         ++column_;
     }
     void control(const std::string& params, char final) {
@@ -103,7 +105,8 @@ void expectShows(const ModelTerminal& terminal, const PictureLayout& layout,
     for (int row = 0; row < layout.rows; ++row)
         for (int column = 0; column < layout.columns; ++column) {
             const auto& cell = terminal.at(layout.top + row, layout.left + column);
-            const auto index = static_cast<std::size_t>(2 * row * layout.columns + column);
+            const auto index = static_cast<std::size_t>(2 * row * layout.columns) +
+                               static_cast<std::size_t>(column);
             ASSERT_EQ(cell.upper, pixels[index]) << "row " << row << " column " << column;
             ASSERT_EQ(cell.lower, pixels[index + static_cast<std::size_t>(layout.columns)])
                 << "row " << row << " column " << column;
