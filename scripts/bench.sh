@@ -41,7 +41,7 @@ row() { rows+=("| $1 | $2 | \`$3\` | $machine_short |"); }
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))" "$1"; }
 now_ns() { date +%s%N; }
 seconds_since() { python3 -c "print(f'{($(now_ns) - $1) / 1e9:.3f}')"; }
-command_line() { echo "title1-capture $*"; }
+command_line() { echo "title1-capture${*:+ $*}"; }
 
 # Five runs of a headless command with --summary; prints "wall emulated" of the median run.
 headless_median() {
