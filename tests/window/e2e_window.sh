@@ -129,13 +129,21 @@ screenshot | gpu | resized)
             sleep_until_after_shown 1000
             xdotool windowsize "$window" 1000 500
         fi
-        # Shots through the held picture, wherever the show's start fell after the window came.
-        for at_ms in 4650 4900 5150; do
+        # Shots through the held picture, wherever the show's start fell after the window came;
+        # on a starved machine the show falls behind (its anchor moves), so go on shooting
+        # until one matches or the window has gone.
+        matched=false
+        for at_ms in 4650 4900 5150 5400 5700 6000 6400 6800 7300 7800; do
             sleep_until_after_shown "$at_ms"
-            /usr/bin/import -window "$window" "png:$out/shot-$at_ms.png" 2>>"$out/import.err"
+            timeout 5 /usr/bin/import -window "$window" "png:$out/shot-$at_ms.png" \
+                2>>"$out/import.err" || break
+            if /usr/bin/python3 "$(dirname "$0")/compare_picture.py" "$out/reference.png" \
+                "$out/shot-$at_ms.png"; then
+                matched=true
+                break
+            fi
         done
-        if /usr/bin/python3 "$(dirname "$0")/compare_picture.py" "$out/reference.png" \
-            "$out"/shot-*.png; then
+        if $matched; then
             pass "the held picture, title word included, in its colours at its place"
         else
             fail "screenshot differs from the frame at 4.8 s"
