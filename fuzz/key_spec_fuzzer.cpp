@@ -1,4 +1,4 @@
-// The --key specification and its seconds: any text either gives a key press at a time within
+// The --key argument and its seconds: any text either gives a key press at a time within
 // the allowed range, or is refused with std::invalid_argument. A time that parses must parse
 // the same when written back as whole nanoseconds.
 #include <cstdint>

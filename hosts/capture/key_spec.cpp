@@ -1,4 +1,4 @@
-// Seconds and key specifications as people and scripts write them on the command line. A time
+// Seconds and --key arguments as people and scripts write them on the command line. A time
 // is a plain decimal: "2", "2.5", ".5", "5." and the long tails float printers give
 // ("2.6560010000000003"), rounded to the nearest nanosecond, halves up. Names of keys and
 // modifiers are matched in any letter case.

@@ -1,4 +1,4 @@
-// The capture tool's command-line pieces: seconds, key specifications and the option list.
+// The capture tool's command-line pieces: seconds, --key arguments and the option list.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
