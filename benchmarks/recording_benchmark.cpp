@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "hosts/capture/frames_recorder.h"
-#include "hosts/capture/gif_recorder.h"
 #include "hosts/capture/options.h"
-#include "hosts/capture/output_file.h"
 #include "hosts/headless/run_title.h"
+#include "record/output/output_file.h"
+#include "record/recorders/frames_recorder.h"
+#include "record/recorders/gif_recorder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/capture/key_spec.h"
+#include "record/keys/key_spec.h"
 
 namespace {
 

@@ -13,10 +13,10 @@ root=$PWD
 build=${1:-build-bench}
 page=docs/performance.md
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLE1_BENCHMARKS=ON > /dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLE1_BENCHMARKS=ON -DTITLE1_WERROR=ON > /dev/null
 cmake --build "$build" -j "$(nproc)" --target title1-capture platform_benchmark > /dev/null
 cmake --build "$build" -j "$(nproc)" --target recording_benchmark > /dev/null 2>&1 || true
-capture="$root/$build/hosts/title1-capture"
+capture="$root/$build/bin/title1-capture"
 
 work=$(mktemp -d)
 pids=()

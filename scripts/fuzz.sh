@@ -16,8 +16,8 @@ if ! command -v clang++-14 > /dev/null; then
     exit 77
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTITLE1_FUZZ=ON -DTITLE1_BENCHMARKS=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+    -DTITLE1_FUZZ=ON -DTITLE1_BENCHMARKS=OFF -DTITLE1_WERROR=ON > /dev/null
+cmake --build "$build" -j "${TITLE1_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# Builds title1 twice, plainly and with AddressSanitizer and UndefinedBehaviorSanitizer, and
-# runs every test in both builds; then the fuzzers for a bounded time and clang-tidy. Exits
-# non-zero on any failure.
+# Builds title1 plainly and with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
+# test in both; builds the Release configuration and checks that it makes the same files as the
+# others; then runs the fuzzers for a bounded time and clang-tidy. Warnings are errors in every
+# build. Exits non-zero on any failure.
+#
+#   scripts/test.sh [JOBS]   (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${1:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "test.sh: JOBS must be a whole number of at least 1, not '$jobs'" >&2
+    exit 2
+fi
+export TITLE1_JOBS=$jobs
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLE1_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTITLE1_SANITIZE=ON -DTITLE1_BENCHMARKS=OFF
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTITLE1_SANITIZE=ON \
+    -DTITLE1_BENCHMARKS=OFF -DTITLE1_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# The plain and the sanitizer build make the same files, byte for byte.
-tests/determinism/determinism.sh build/hosts/title1-capture build-sanitize/hosts/title1-capture 1
+# The configuration packagers and most users build.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTITLE1_BENCHMARKS=OFF \
+    -DTITLE1_WERROR=ON
+cmake --build build-release -j "$jobs"
+
+# The plain, the sanitizer and the Release build make the same files, byte for byte.
+tests/determinism/determinism.sh build/bin/title1-capture build-sanitize/bin/title1-capture 1
+tests/determinism/determinism.sh build/bin/title1-capture build-release/bin/title1-capture 1
 
 # Each fuzz target for 20 s from its corpus, then clang-tidy over the tree (.clang-tidy).
 scripts/fuzz.sh 20

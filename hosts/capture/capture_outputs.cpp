@@ -2,13 +2,13 @@
 
 #include <streambuf>
 
-#include "hosts/capture/frames_recorder.h"
-#include "hosts/capture/gif_recorder.h"
-#include "hosts/capture/output_file.h"
-#include "hosts/capture/png_recorder.h"
 #include "hosts/capture/progress_bar.h"
-#include "hosts/capture/trace_writer.h"
-#include "hosts/capture/video_recorder.h"
+#include "record/output/output_file.h"
+#include "record/recorders/frames_recorder.h"
+#include "record/recorders/gif_recorder.h"
+#include "record/recorders/png_recorder.h"
+#include "record/recorders/video_recorder.h"
+#include "record/trace/trace_writer.h"
 
 namespace title1 {
 

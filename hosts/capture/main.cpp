@@ -10,15 +10,15 @@
 
 #include "hosts/capture/capture_outputs.h"
 #include "hosts/capture/options.h"
-#include "hosts/capture/output_cleanup.h"
-#include "hosts/capture/summary.h"
-#include "hosts/capture/trace_writer.h"
 #include "hosts/headless/pass_cost.h"
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_stats.h"
 #include "hosts/terminal/play_in_terminal.h"
 #include "hosts/version.h"
 #include "hosts/window/window_play.h"
+#include "record/output/output_cleanup.h"
+#include "record/trace/summary.h"
+#include "record/trace/trace_writer.h"
 
 namespace {
 
@@ -35,10 +35,9 @@ int capture(const title1::CaptureOptions& options) {
     if (options.window) {
         window.emplace("title1-capture");
         if (window->status() != PlayWindow::Status::open) {
+            const bool noDisplay = window->status() == PlayWindow::Status::noDisplay;
             std::cerr << "title1-capture: "
-                      << (window->status() == PlayWindow::Status::noDisplay ? noDisplayMessage
-                                                                            : window->failure())
-                      << "\n";
+                      << (noDisplay ? std::string(noDisplayMessage) : window->failure()) << "\n";
             return noWindowExitStatus;
         }
     }
@@ -81,7 +80,11 @@ int capture(const title1::CaptureOptions& options) {
     const std::vector<std::string> notes = outputs.finish(result);
     if (result.error) std::cerr << *result.error << "\n";
     for (const std::string& note : notes) std::cerr << "title1-capture: note: " << note << "\n";
-    if (options.summary) std::cout << summaryJson(phases, result) << "\n";
+    if (options.summary) {
+        const RunFigures figures{static_cast<std::int64_t>(result.loopsPerSecond), result.frames,
+                                 result.duration, result.exitStatus};
+        std::cout << summaryJson(phases, figures) << "\n";
+    }
     if (options.stats && terminal)
         std::cout << terminalStatsJson(*terminal) << "\n";
     else if (options.stats && live)

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "hosts/capture/key_spec.h"
 #include "hosts/headless/pass_cost.h"
+#include "record/keys/key_spec.h"
 
 namespace title1 {
 
@@ -40,7 +40,11 @@ Plays the title on the headless virtual PC, or live with --window in a window or
 namespace {
 
 std::string inQuotes(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    // Built by appending: GCC 12 at -O3 misreports `"literal" + std::string` (-Wrestrict).
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
+    return quoted;
 }
 
 }  // namespace

@@ -8,15 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/capture/picture_scale.h"
 #include "platform/virtual_pc.h"
+#include "record/encode/picture_scale.h"
+#include "record/recorders/png_recorder.h"
 
 namespace title1 {
-
-struct PngRequest {
-    EmuTime at = 0;  // the frame completed at or after this instant
-    std::string path;
-};
 
 struct CaptureOptions {
     bool help = false;

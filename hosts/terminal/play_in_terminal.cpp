@@ -23,23 +23,20 @@ constexpr int tooSmallStatus = 2;
 }  // namespace
 
 std::string terminalStatsJson(const TerminalPlay& play) {
-    std::string json = play.live ? statsJson(play.live->stats) : "{}";
     std::vector<std::size_t> bytes = play.bytesPerFrame;
     std::sort(bytes.begin(), bytes.end());
     double total = 0;
     for (std::size_t count : bytes) total += static_cast<double>(count);
-    const auto figure = [](double value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.6g", value);
-        return std::string(text);
-    };
-    json.pop_back();  // the closing brace
-    if (json.size() > 1) json += ',';
-    json += "\"bytesPerFrame\":{\"median\":" +
-            std::to_string(bytes.empty() ? 0 : bytes[(bytes.size() - 1) / 2]) +
-            ",\"mean\":" + figure(bytes.empty() ? 0 : total / static_cast<double>(bytes.size())) +
-            ",\"max\":" + std::to_string(bytes.empty() ? 0 : bytes.back()) + "}}";
-    return json;
+    JsonWriter json;
+    json.beginObject();
+    if (play.live) writeStatsFields(json, play.live->stats);
+    json.key("bytesPerFrame")
+        .beginObject()
+        .field("median", bytes.empty() ? 0 : bytes[(bytes.size() - 1) / 2])
+        .field("mean", bytes.empty() ? 0.0 : total / static_cast<double>(bytes.size()))
+        .field("max", bytes.empty() ? 0 : bytes.back())
+        .endObject();
+    return json.endObject().take();
 }
 
 bool canPlayInTerminal() {

@@ -18,6 +18,11 @@ int playInWindow(title1::HostChoice choice) {
         case PlayWindow::Status::noDisplay:
             return choice == title1::HostChoice::window ? title1::sayNoDisplay()
                                                         : title1::playWithoutDisplay();
+        case PlayWindow::Status::unavailable:
+            if (choice != title1::HostChoice::window) {
+                return title1::playWithoutWindowModule(window.failure());
+            }
+            [[fallthrough]];
         case PlayWindow::Status::failed:
             std::cerr << "title1: " << window.failure() << "\n";
             return title1::noWindowExitStatus;

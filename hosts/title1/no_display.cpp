@@ -3,6 +3,7 @@
 #include "hosts/title1/no_display.h"
 
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "hosts/terminal/play_in_terminal.h"
@@ -27,6 +28,14 @@ int sayNoDisplay() {
 int playWithoutDisplay() {
     if (!canPlayInTerminal()) return sayNoDisplay();
     return playHere("title1: no display could be opened; playing in this terminal");
+}
+
+int playWithoutWindowModule(std::string_view reason) {
+    if (!canPlayInTerminal()) {
+        std::cerr << "title1: " << reason << "\n";
+        return noWindowExitStatus;
+    }
+    return playHere("title1: " + std::string(reason) + "; playing in this terminal");
 }
 
 int playInTerminalOnly() {

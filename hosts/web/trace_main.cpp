@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/capture/key_spec.h"
-#include "hosts/capture/trace_writer.h"
 #include "hosts/headless/pass_cost.h"
 #include "hosts/headless/run_title.h"
+#include "record/keys/key_spec.h"
+#include "record/trace/trace_writer.h"
 
 namespace {
 

@@ -1,20 +1,75 @@
 #include "hosts/window/window_play.h"
 
-#include "hosts/window/sdl_window.h"
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace title1 {
+namespace {
+
+using RevisionFunction = int (*)();
+using OpenFunction = void (*)(const char*, WindowOpening*);
+
+// The module beside the program (a build folder), then where an installed program finds it.
+// Only these two places, both fixed by where the program itself is: no search path or variable
+// can make a program load some other code.
+std::vector<std::filesystem::path> moduleCandidates() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const std::filesystem::path folder = program.parent_path();
+    return {
+        folder / windowModuleFileName,
+        (folder / TITLE1_WINDOW_MODULE_FROM_PROGRAMS / windowModuleFileName).lexically_normal()};
+}
+
+struct LoadedModule {
+    OpenFunction open = nullptr;
+    std::string failure;
+};
+
+// Loaded once and kept for the life of the process: SDL's handlers and threads stay with it.
+LoadedModule loadModule() {
+    const std::vector<std::filesystem::path> candidates = moduleCandidates();
+    for (const std::filesystem::path& path : candidates) {
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) continue;
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = ::dlerror();
+            return {nullptr, "the window module cannot be loaded: " +
+                                 std::string(why != nullptr ? why : path.string())};
+        }
+        const auto revision =
+            reinterpret_cast<RevisionFunction>(::dlsym(handle, "title1WindowModuleRevision"));
+        const auto open = reinterpret_cast<OpenFunction>(::dlsym(handle, "title1OpenWindow"));
+        if (revision == nullptr || open == nullptr || revision() != windowModuleRevision) {
+            return {nullptr, "the window module " + path.string() +
+                                 " belongs to another build of title1; reinstall title1"};
+        }
+        return {open, ""};
+    }
+    const std::string where =
+        candidates.empty() ? windowModuleFileName : candidates.back().string();
+    return {nullptr, "the window module is not installed (" + where + ")"};
+}
+
+}  // namespace
 
 PlayWindow::PlayWindow(const std::string& title) {
-    SdlWindow::Opened opened = SdlWindow::open(title);
-    if (std::holds_alternative<SdlWindow::NoDisplay>(opened)) {
-        status_ = Status::noDisplay;
-    } else if (const auto* failed = std::get_if<SdlWindow::Failed>(&opened)) {
-        status_ = Status::failed;
-        failure_ = failed->message;
-    } else {
-        status_ = Status::open;
-        window_ = std::move(std::get<std::unique_ptr<SdlWindow>>(opened));
+    static const LoadedModule module = loadModule();
+    if (module.open == nullptr) {
+        status_ = Status::unavailable;
+        failure_ = module.failure;
+        return;
     }
+    WindowOpening opening;
+    module.open(title.c_str(), &opening);
+    status_ = opening.status;
+    failure_ = std::move(opening.failure);
+    window_ = std::move(opening.window);
 }
 
 PlayWindow::~PlayWindow() = default;

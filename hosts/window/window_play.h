@@ -1,5 +1,6 @@
 // Plays the title in a window on the desktop, in real time: the entry point of the window host
-// for title1 and title1-capture --window. No SDL here, so its users build without it.
+// for title1 and title1-capture --window. The window itself lives in the window module, loaded
+// when a window is opened; nothing here uses SDL, so the programs build and run without it.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_session.h"
+#include "hosts/window/window_module.h"
 
 namespace title1 {
 
@@ -19,21 +21,20 @@ constexpr std::string_view noDisplayMessage =
 // Exit status when no window could be shown.
 constexpr int noWindowExitStatus = 2;
 
-class SdlWindow;
-
 // A window opened before the run, so that a program can give up before it writes anything.
 class PlayWindow {
   public:
-    enum class Status { open, noDisplay, failed };
+    using Status = WindowStatus;
 
-    // Opens the window, titled `title`.
+    // Loads the window module and opens the window, titled `title`.
     explicit PlayWindow(const std::string& title);
     ~PlayWindow();
     PlayWindow(const PlayWindow&) = delete;
     PlayWindow& operator=(const PlayWindow&) = delete;
 
     Status status() const { return status_; }
-    const std::string& failure() const { return failure_; }  // Status::failed: SDL's reason
+    // Status::failed: SDL's reason; Status::unavailable: why the module could not be loaded.
+    const std::string& failure() const { return failure_; }
 
     // Plays the run in the open window, then closes it. options.frames, if any, records the
     // run alongside, as a headless run would.
@@ -42,7 +43,7 @@ class PlayWindow {
   private:
     Status status_ = Status::noDisplay;
     std::string failure_;
-    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<LiveWindow> window_;
 };
 
 }  // namespace title1

@@ -3,7 +3,7 @@
 # files, an icon at every size, a valid desktop entry that names the installed program and icon,
 # man pages with their sections, --version, and the installed programs running from there.
 #
-# Usage: install_test.sh BUILD_DIR VERSION WEB_SITE_DIR
+# Usage: install_test.sh BUILD_DIR VERSION WEB_SITE_DIR MODULE_DIR
 set -uo pipefail
 source "$(dirname "$0")/layout.sh" "$@"
 
@@ -72,7 +72,20 @@ check "title1 --help starts with its usage" \
 "$prefix/bin/title1-capture" --summary >summary.json 2>capture.err
 status=$?
 check "installed title1-capture --summary exits 0" test "$status" -eq 0
-check "its summary ends with exit 0" grep -q '"exit": 0}$' summary.json
+check "its summary ends with exit 0" grep -q '"exit":0}$' summary.json
+
+# Neither program links a desktop library: SDL is only in the window module, which the installed
+# programs find (without a display, the window host then says so, rather than that it is missing).
+for program in title1 title1-capture; do
+    check "$program links no SDL, X11, Wayland or sound library" \
+        bash -c "! objdump -p '$prefix/bin/$program' | grep NEEDED | grep -qiE 'sdl|x11|wayland|pulse|asound'"
+done
+check "the window module links SDL" \
+    bash -c "objdump -p '$prefix/$module_dir/title1-window.so' | grep NEEDED | grep -q SDL2"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prefix/bin/title1-capture" --window \
+    </dev/null >window.out 2>window.err
+check "installed title1-capture --window finds the module and finds no display" \
+    grep -q 'no display could be opened' window.err
 
 # With no display and no terminal, title1 says so and exits 2; any command line other than a
 # lone --help or --version is ignored, so an unknown argument changes nothing.

@@ -1,9 +1,11 @@
 # Shared by the install and package tests: their arguments, what an install puts under its
 # prefix, and small checks. Sourced, not run, with the test's arguments:
-#   BUILD_DIR VERSION WEB_SITE_DIR
+#   BUILD_DIR VERSION WEB_SITE_DIR MODULE_DIR
+# MODULE_DIR is where the window module goes, relative to the prefix (lib/title1).
 build=$1
 version=$2
 site=$3
+module_dir=$4
 
 passed=0
 failed=0
@@ -29,7 +31,7 @@ icon_sizes=(16 32 48 128 256)
 expected_layout() {
     local site=$1
     {
-        printf '%s\n' bin/title1 bin/title1-capture \
+        printf '%s\n' bin/title1 bin/title1-capture "$module_dir/title1-window.so" \
             share/applications/title1.desktop \
             share/doc/title1/README.md share/doc/title1/copyright share/doc/title1/changelog.gz \
             share/man/man1/title1.1.gz share/man/man1/title1-capture.1.gz

@@ -7,7 +7,7 @@
 # test then counts as skipped. So it does when a title1 package is installed already, so that a
 # user's own install is never removed.
 #
-# Usage: package_test.sh BUILD_DIR VERSION WEB_SITE_DIR
+# Usage: package_test.sh BUILD_DIR VERSION WEB_SITE_DIR MODULE_DIR
 set -uo pipefail
 source "$(dirname "$0")/layout.sh" "$@"
 
@@ -43,6 +43,9 @@ check "Maintainer has a name and an address" \
     bash -c "[[ '$(field Maintainer)' =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]]"
 check "Depends, from dpkg-shlibdeps, names libc6 and libpng" \
     bash -c "grep -q 'libc6 (>=' <<<'$(field Depends)' && grep -q 'libpng16-16' <<<'$(field Depends)'"
+check "Depends leaves SDL out" bash -c "! grep -q sdl <<<'$(field Depends)'"
+check "Recommends names SDL, for the window module" \
+    bash -c "grep -q 'libsdl2-2.0-0 (>=' <<<'$(field Recommends)'"
 check "Description has a summary line" test -n "$(field Description | head -n 1)"
 check "Description has a long part" test "$(field Description | wc -l)" -gt 3
 check "--info shows the fields" grep -q "Package: title1" "$work/info"
@@ -86,7 +89,10 @@ check "title1-capture is found on PATH in /usr/bin" \
     test "$(command -v title1-capture)" = /usr/bin/title1-capture
 (cd "$work" && title1-capture --summary >summary.json 2>capture.err)
 check "title1-capture --summary from PATH exits 0" test $? -eq 0
-check "its summary ends with exit 0" grep -q '"exit": 0}$' "$work/summary.json"
+check "its summary ends with exit 0" grep -q '"exit":0}$' "$work/summary.json"
+(cd "$work" && title1-capture --gif show.gif --key esc@2 2>gif.err)
+check "title1-capture --gif from PATH makes a GIF" \
+    bash -c "test \"\$(head -c 6 '$work/show.gif')\" = GIF89a"
 check "title1 --version from PATH" test "$(title1 --version | head -n 1)" = "title1 $version"
 check "dpkg lists the package's files" \
     bash -c "dpkg -L title1 | grep -qx /usr/share/applications/title1.desktop"

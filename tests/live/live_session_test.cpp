@@ -44,10 +44,15 @@ class FakeScreen final : public LiveScreen {
 
 struct TraceLines final : TraceSink {
     void record(const TraceRecord& r) override {
-        std::string line =
-            std::string(r.op) + " " + std::to_string(r.at) + " " + std::to_string(r.polls);
+        std::string line(r.op);
+        line += ' ';
+        line += std::to_string(r.at);
+        line += ' ';
+        line += std::to_string(r.polls);
         for (const auto& [key, value] : r.fields) {
-            line += " " + std::string(key) + "=";
+            line += ' ';
+            line += key;
+            line += '=';
             std::visit(
                 [&](const auto& v) {
                     if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {

@@ -1,0 +1,51 @@
+// The window module's two exported entry points, around SdlWindow.
+#include "hosts/window/window_module.h"
+
+#include "hosts/window/sdl_window.h"
+
+namespace title1 {
+namespace {
+
+// SdlWindow as the programs see it, through the interface that crosses the module boundary.
+class SdlLiveWindow final : public LiveWindow {
+  public:
+    explicit SdlLiveWindow(std::unique_ptr<SdlWindow> window) : window_(std::move(window)) {}
+
+    void prepare(const Frame& frame) override { window_->prepare(frame); }
+    bool present(const Frame& frame) override { return window_->present(frame); }
+    bool pumpEvents(std::vector<LivePress>& presses) override {
+        return window_->pumpEvents(presses);
+    }
+    WallNs now() override { return window_->now(); }
+    void sleepUntil(WallNs t) override { window_->sleepUntil(t); }
+    WallNs processCpu() override { return window_->processCpu(); }
+
+  private:
+    std::unique_ptr<SdlWindow> window_;
+};
+
+}  // namespace
+}  // namespace title1
+
+extern "C" {
+
+__attribute__((visibility("default"))) int title1WindowModuleRevision() {
+    return title1::windowModuleRevision;
+}
+
+__attribute__((visibility("default"))) void title1OpenWindow(const char* title,
+                                                             title1::WindowOpening* out) {
+    using namespace title1;
+    SdlWindow::Opened opened = SdlWindow::open(title);
+    if (std::holds_alternative<SdlWindow::NoDisplay>(opened)) {
+        out->status = WindowStatus::noDisplay;
+    } else if (auto* failed = std::get_if<SdlWindow::Failed>(&opened)) {
+        out->status = WindowStatus::failed;
+        out->failure = std::move(failed->message);
+    } else {
+        out->status = WindowStatus::open;
+        out->window = std::make_unique<SdlLiveWindow>(
+            std::move(std::get<std::unique_ptr<SdlWindow>>(opened)));
+    }
+}
+}

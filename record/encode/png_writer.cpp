@@ -1,0 +1,81 @@
+#include "record/encode/png_writer.h"
+
+#include <png.h>
+
+#include <vector>
+
+namespace title1 {
+namespace {
+
+void writeBytes(png_structp png, png_bytep data, png_size_t size) {
+    static_cast<OutputFile*>(png_get_io_ptr(png))->write(data, size);
+}
+
+void flushNothing(png_structp) {}
+
+// One picture row as stored: the attributes, or three bytes per pixel.
+void pictureRow(const Frame& frame, bool indexed, int y, int across, png_byte* out) {
+    const std::size_t begin = static_cast<std::size_t>(y) * screenWidth;
+    if (indexed) {
+        widenRow(std::span(frame.attributes).subspan(begin, screenWidth), across, out);
+        return;
+    }
+    for (int x = 0; x < screenWidth; ++x) {
+        const std::uint32_t rgb = frame.rgb[begin + x];
+        for (int i = 0; i < across; ++i) {
+            *out++ = static_cast<png_byte>(rgb >> 16);
+            *out++ = static_cast<png_byte>(rgb >> 8);
+            *out++ = static_cast<png_byte>(rgb);
+        }
+    }
+}
+
+// libpng reports errors by longjmp; this function holds no object with a destructor between
+// the setjmp and the calls that may jump.
+bool writeImage(OutputFile& file, const Frame& frame, bool indexed, PictureScale scale,
+                png_colorp palette, png_bytep row) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &file, writeBytes, flushNothing);
+    png_set_IHDR(png, info, scale.width(), scale.height(), 8,
+                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed) png_set_PLTE(png, info, palette, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < screenHeight; ++y) {
+        pictureRow(frame, indexed, y, scale.across, row);
+        for (int i = 0; i < scale.down; ++i) png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+void writePng(OutputFile& file, const Frame& frame, PictureScale scale) {
+    const bool indexed = !frame.paletteChangedDuringScan;
+    std::vector<png_color> palette(256);
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t rgb = toRgb888(frame.palette[i]);
+        palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
+                      static_cast<png_byte>(rgb)};
+    }
+    std::vector<png_byte> row(static_cast<std::size_t>(scale.width()) * (indexed ? 1 : 3));
+    if (!writeImage(file, frame, indexed, scale, palette.data(), row.data())) {
+        file.fail("the PNG encoder failed");
+    }
+}
+
+void writePng(const std::string& path, const Frame& frame, PictureScale scale) {
+    OutputFile file(path);
+    writePng(file, frame, scale);
+    file.commit();
+}
+
+}  // namespace title1

@@ -1,0 +1,130 @@
+#include "record/output/output_cleanup.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+
+namespace title1 {
+namespace {
+
+struct Slot {
+    std::atomic<const char*> path{nullptr};  // set last when registering, cleared first
+    std::atomic<const std::atomic<int>*> frameCount{nullptr};  // set for a frame folder
+};
+
+constexpr std::size_t slotCount = 1024;
+std::array<Slot, slotCount> slots;
+std::atomic<pid_t> child{0};
+
+constexpr int cleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void removeFrameFolder(const char* folder, int count) {
+    char path[PATH_MAX];
+    const std::size_t length = std::strlen(folder);
+    if (length + 1 + frameFileNameSize >= sizeof path) return;
+    std::strcpy(path, folder);  // fits: the length is checked above
+    path[length] = '/';
+    for (int i = 0; i < count; ++i) {
+        char name[frameFileNameSize];
+        frameFileName(i, name);
+        std::strcpy(path + length + 1, name);  // fits: checked against frameFileNameSize
+        ::unlink(path);
+    }
+    ::rmdir(folder);
+}
+
+void cleanUpAndRaise(int signal) {
+    const int savedErrno = errno;
+    if (const pid_t pid = child.load(); pid > 0) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    for (Slot& slot : slots) {
+        const char* path = slot.path.load();
+        if (path == nullptr) continue;
+        if (const std::atomic<int>* count = slot.frameCount.load()) {
+            removeFrameFolder(path, count->load());
+        } else {
+            ::unlink(path);
+        }
+    }
+    errno = savedErrno;
+    // SA_RESETHAND put the default action back; the signal is blocked until this returns, and
+    // then ends the process with the status a shell expects.
+    ::raise(signal);
+}
+
+int registerSlot(const char* path, const std::atomic<int>* count) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].path.load() != nullptr) continue;
+        slots[i].frameCount.store(count);
+        slots[i].path.store(path);
+        return static_cast<int>(i);
+    }
+    throw std::runtime_error("too many output files at once");
+}
+
+}  // namespace
+
+void frameFileName(int index, char (&out)[frameFileNameSize]) {
+    char digits[16];
+    int n = 0;
+    unsigned value = index < 0 ? 0u : static_cast<unsigned>(index);
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n < 5) digits[n++] = '0';
+    std::size_t at = 0;
+    for (char c : {'f', 'r', 'a', 'm', 'e', '-'}) out[at++] = c;
+    while (n > 0) out[at++] = digits[--n];
+    for (char c : {'.', 'p', 'n', 'g', '\0'}) out[at++] = c;
+}
+
+void installOutputCleanup() {
+    struct sigaction action {};
+    action.sa_handler = cleanUpAndRaise;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : cleanedSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : cleanedSignals) {
+        struct sigaction previous {};
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);  // a file size limit shows as a failed write (EFBIG)
+}
+
+int registerTemporaryFile(const char* path) {
+    return registerSlot(path, nullptr);
+}
+
+int registerTemporaryFrameFolder(const char* path, const std::atomic<int>* count) {
+    return registerSlot(path, count);
+}
+
+void unregisterTemporary(int slot) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= slots.size()) return;
+    slots[slot].path.store(nullptr);
+    slots[slot].frameCount.store(nullptr);
+}
+
+void registerChildProcess(pid_t pid) {
+    child.store(pid);
+}
+
+void unregisterChildProcess() {
+    child.store(0);
+}
+
+}  // namespace title1

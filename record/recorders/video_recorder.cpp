@@ -1,0 +1,204 @@
+#include "record/recorders/video_recorder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "record/output/output_cleanup.h"
+
+extern char** environ;
+
+namespace title1 {
+namespace {
+
+constexpr const char* ffmpegProgram = "ffmpeg";
+
+// Deals with EINTR; false with errno set on failure.
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A path ffmpeg takes as a file whatever it looks like: not an option ("-x"), not a protocol
+// ("http:x").
+std::string plainFilePath(const std::string& path) {
+    return path.starts_with("/") ? path : "./" + path;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ffmpegArguments(PictureScale scale, const std::string& outputPath) {
+    const std::string size = std::to_string(scale.width()) + ":" + std::to_string(scale.height());
+    return {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+            // The input: raw frames as the screen showed them, at the scan-out's rate.
+            "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
+            std::to_string(screenWidth) + "x" + std::to_string(screenHeight), "-framerate",
+            std::to_string(dotClockHz) + "/" + std::to_string(dotsPerLine * linesPerFrame), "-i",
+            "pipe:0",
+            // Upscaled before the 4:2:0 chroma halving, converted and tagged as BT.709.
+            "-vf",
+            "scale=" + size + ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
+            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+            "-color_range", "tv", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+            "-movflags", "+faststart", "-f", "mp4", plainFilePath(outputPath)};
+}
+
+VideoRecorder::VideoRecorder(const std::string& path, PictureScale scale) : file_(path) {
+    // ffmpeg opens the file itself; ours only holds the name.
+    file_.close();
+    std::vector<std::string> arguments = ffmpegArguments(scale, file_.writePath());
+    arguments.insert(arguments.begin(), ffmpegProgram);
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::FILE* messages = std::tmpfile();
+    int pipeEnds[2] = {-1, -1};
+    if (messages == nullptr || ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        const int cause = errno;
+        if (messages != nullptr) std::fclose(messages);
+        throw std::runtime_error(cannotWrite(path, std::strerror(cause)));
+    }
+    messages_ = ::fcntl(::fileno(messages), F_DUPFD_CLOEXEC, 0);
+    std::fclose(messages);
+    input_ = pipeEnds[1];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, messages_, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int spawned =
+        ::posix_spawnp(&pid_, ffmpegProgram, &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipeEnds[0]);
+    if (spawned != 0) {
+        pid_ = -1;
+        ::close(input_);
+        ::close(messages_);
+        if (spawned == ENOENT) {
+            throw std::runtime_error(cannotWrite(
+                path, "the ffmpeg program is not installed (Debian: apt-get install ffmpeg)"));
+        }
+        throw std::runtime_error(
+            cannotWrite(path, std::string("cannot start ffmpeg: ") + std::strerror(spawned)));
+    }
+    registerChildProcess(pid_);
+    packed_.resize(static_cast<std::size_t>(screenWidth) * screenHeight * 3);
+}
+
+VideoRecorder::~VideoRecorder() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        endInput();
+        waitForFfmpeg();
+    }
+    endInput();
+    if (messages_ >= 0) ::close(messages_);
+}
+
+bool VideoRecorder::wantsFrame(std::int64_t, EmuTime) {
+    return error_.empty();
+}
+
+void VideoRecorder::frameCompleted(const Frame& frame) {
+    if (!error_.empty()) return;
+    std::uint8_t* out = packed_.data();
+    for (const std::uint32_t rgb : frame.rgb) {
+        *out++ = static_cast<std::uint8_t>(rgb >> 16);
+        *out++ = static_cast<std::uint8_t>(rgb >> 8);
+        *out++ = static_cast<std::uint8_t>(rgb);
+    }
+    if (writeAll(input_, packed_.data(), packed_.size())) {
+        ++written_;
+    } else {
+        error_ = errno == EPIPE
+                     ? "ffmpeg stopped reading the frames"
+                     : std::string("cannot hand ffmpeg the frames: ") + std::strerror(errno);
+    }
+}
+
+void VideoRecorder::endInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+}
+
+int VideoRecorder::waitForFfmpeg() {
+    int status = 0;
+    if (pid_ <= 0) return status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    pid_ = -1;
+    unregisterChildProcess();
+    return status;
+}
+
+std::string VideoRecorder::ffmpegMessage() const {
+    // The last line it wrote, with our temporary name put back to the one asked for.
+    std::string text;
+    char chunk[4096];
+    ssize_t n = 0;
+    for (off_t at = 0; (n = ::pread(messages_, chunk, sizeof chunk, at)) > 0; at += n) {
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (text.size() > 65536) text.erase(0, text.size() - 4096);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    std::string line = text.substr(text.find_last_of("\r\n") + 1);
+    replaceAll(line, plainFilePath(file_.writePath()), file_.path());
+    replaceAll(line, file_.writePath(), file_.path());
+    return line;
+}
+
+void VideoRecorder::finish() {
+    endInput();
+    const int status = waitForFfmpeg();
+    std::string failure = error_;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string how =
+            WIFEXITED(status) ? "ffmpeg exited with status " + std::to_string(WEXITSTATUS(status))
+                              : "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
+        failure = failure.empty() ? how : failure + "; " + how;
+        const std::string message = ffmpegMessage();
+        if (!message.empty()) failure += ": " + message;
+    }
+    if (!failure.empty()) throw std::runtime_error(cannotWrite(file_.path(), failure));
+}
+
+void VideoRecorder::commit() {
+    file_.commit();
+}
+
+}  // namespace title1

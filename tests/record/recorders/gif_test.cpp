@@ -1,0 +1,140 @@
+// title1-capture --gif, decoded with giflib and held against the scan-out of the same run
+// played in-process: the file's shape, its timing, and the pictures a viewer sees.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "record/recorders/gif_recorder.h"
+#include "tests/support/gif_reader.h"
+#include "tests/support/recording_process.h"
+#include "tests/support/scan_out_reference.h"
+
+namespace title1::recording_test {
+namespace {
+
+struct GifCase {
+    std::string name;
+    std::vector<std::string> options;  // beside --gif
+    std::vector<std::string> keys;     // --key specs
+    PictureScale scale;
+};
+
+void PrintTo(const GifCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CaptureGif : public ::testing::TestWithParam<GifCase> {};
+
+// Every picture of the GIF is the frame current at each of its sample instants (every 20 ms),
+// pixel for pixel, and the file has the form a browser plays well.
+TEST_P(CaptureGif, ShowsTheScanOutAtEverySampleInstant) {
+    const GifCase& c = GetParam();
+    TempDir dir;
+    std::vector<std::string> args = {"--gif", "show.gif"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    for (const std::string& key : c.keys) args.insert(args.end(), {"--key", key});
+    const ProcessResult result = runRecording(dir, args);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");  // nothing to reduce in this show: no note
+
+    const DecodedGif gif = decodeGif((dir.work() / "show.gif").string());
+    ASSERT_TRUE(gif.ok);
+    ASSERT_FALSE(gif.frames.empty());
+    EXPECT_EQ(gif.version, "GIF89a");
+    EXPECT_EQ(gif.width, c.scale.width());
+    EXPECT_EQ(gif.height, c.scale.height());
+    EXPECT_EQ(gif.loopCount, 0);  // forever
+
+    // The run lasts D; the GIF round(D / 20 ms) samples of 2 cs: D within a hundredth.
+    const RunOptions run = runOptionsFor(c.keys);
+    EmuTime duration = 0;
+    const auto phases = phaseStarts(run, &duration);
+    const double durationCs = toSeconds(duration) * 100;
+    EXPECT_LE(std::abs(gif.totalDelayCs() - durationCs), 1.0)
+        << gif.totalDelayCs() << " cs for " << durationCs;
+
+    const GifFrame& first = gif.frames.front();
+    EXPECT_EQ(first.width * first.height, gif.width * gif.height);
+    EXPECT_EQ(first.transparent, NO_TRANSPARENT_COLOR);
+    EXPECT_FALSE(first.localMap);
+    for (const GifFrame& frame : gif.frames) {
+        EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT);
+        EXPECT_GE(frame.delayCs, 2);
+        EXPECT_EQ(frame.delayCs % 2, 0);
+        EXPECT_LE(frame.left + frame.width, gif.width);
+        EXPECT_LE(frame.top + frame.height, gif.height);
+    }
+
+    // The scan-out at every sample instant, with three moments kept whole.
+    const int samples = gif.totalDelayCs() / 2;
+    std::vector<EmuTime> instants;
+    instants.reserve(static_cast<std::size_t>(samples));
+    for (int k = 0; k < samples; ++k) instants.push_back(k * gifSamplePeriod);
+    auto sampleIn = [&](const std::string& phase, const std::string& next) {
+        const EmuTime middle = (phases.at(phase) + phases.at(next)) / 2;
+        return middle / gifSamplePeriod * gifSamplePeriod;
+    };
+    std::vector<EmuTime> kept;
+    std::vector<std::string> keptNames;
+    if (c.keys.empty()) {
+        kept = {sampleIn("slideTitle", "raiseCredits"), sampleIn("glowBackground", "fadeInFrame"),
+                sampleIn("holdPicture", "closeCurtain")};
+        keptNames = {"mid-slide", "mid-glow", "finished"};
+    }
+    CurrentFrames reference(instants, kept);
+    RunOptions withFrames = run;
+    withFrames.frames = &reference;
+    runTitle(withFrames);
+
+    // A new GIF frame exactly where the picture changes from one sample to the next.
+    int changes = 1;
+    for (int k = 1; k < samples; ++k) changes += reference.hashes()[k] != reference.hashes()[k - 1];
+    EXPECT_EQ(static_cast<int>(gif.frames.size()), changes);
+
+    GifCanvas canvas(gif.width, gif.height);
+    int sample = 0;
+    for (std::size_t i = 0; i < gif.frames.size(); ++i) {
+        canvas.draw(gif.frames[i]);
+        ScreenRgb seen{};
+        bool uniformBlocks = true;
+        for (int y = 0; y < gif.height; ++y) {
+            for (int x = 0; x < gif.width; ++x) {
+                const std::uint32_t& cell =
+                    seen[(y / c.scale.down) * screenWidth + x / c.scale.across];
+                if (x % c.scale.across == 0 && y % c.scale.down == 0) {
+                    seen[(y / c.scale.down) * screenWidth + x / c.scale.across] = canvas.at(x, y);
+                } else {
+                    uniformBlocks = uniformBlocks && canvas.at(x, y) == cell;
+                }
+            }
+        }
+        EXPECT_TRUE(uniformBlocks) << "frame " << i << " is not a nearest-neighbour upscale";
+        const std::uint64_t hash = pictureHash(seen);
+        for (int k = 0; k < gif.frames[i].delayCs / 2; ++k, ++sample) {
+            ASSERT_EQ(hash, reference.hashes()[sample])
+                << "GIF frame " << i << " differs from the scan-out at "
+                << toSeconds(sample * gifSamplePeriod) << " s";
+        }
+        for (std::size_t m = 0; m < kept.size(); ++m) {
+            const int keptSample = static_cast<int>(kept[m] / gifSamplePeriod);
+            if (keptSample < sample - gif.frames[i].delayCs / 2 || keptSample >= sample) continue;
+            const Frame& frame = reference.kept(m);
+            int wrong = 0;
+            for (std::size_t p = 0; p < seen.size(); ++p) wrong += seen[p] != frame.rgb[p];
+            EXPECT_EQ(wrong, 0) << keptNames[m] << " (frame " << frame.index << ", palette "
+                                << (frame.paletteChangedDuringScan ? "changed" : "steady")
+                                << " during its scan): pixels differ";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, CaptureGif,
+    ::testing::Values(GifCase{"WholeShowAtTheDefaultTwice", {}, {}, {2, 2}},
+                      GifCase{"WholeShowAtScale1", {"--scale", "1"}, {}, {1, 1}},
+                      GifCase{"SkippedAtTheAspectScale", {"--aspect"}, {"esc@1.5"}, {5, 6}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace title1::recording_test
