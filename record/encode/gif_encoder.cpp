@@ -1,79 +1,30 @@
 #include "record/encode/gif_encoder.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
+#include <bit>
 #include <bitset>
-#include <string>
-#include <vector>
 
 namespace title1 {
 namespace {
 
 constexpr int maxDelayCs = 65535;  // a 16-bit field
 
-int writeBytes(GifFileType* gif, const GifByteType* data, int size) {
-    static_cast<OutputFile*>(gif->UserData)->write(data, static_cast<std::size_t>(size));
-    return size;
-}
-
-struct ColourMap {
-    ColorMapObject* map = GifMakeMapObject(256, nullptr);
-    explicit ColourMap(const std::array<std::uint32_t, 256>& colours) {
-        for (int i = 0; i < 256; ++i) {
-            map->Colors[i] = {static_cast<GifByteType>(colours[i] >> 16),
-                              static_cast<GifByteType>(colours[i] >> 8),
-                              static_cast<GifByteType>(colours[i])};
-        }
-    }
-    ~ColourMap() { GifFreeMapObject(map); }
-    ColourMap(const ColourMap&) = delete;
-    ColourMap& operator=(const ColourMap&) = delete;
-};
-
-using IndexSet = std::bitset<256>;
-
-int lowestMissing(const IndexSet& set) {
-    for (int i = 0; i < 256; ++i) {
-        if (!set[i]) return i;
-    }
-    return NO_TRANSPARENT_COLOR;
+// The LZW code size for indices up to highest: at least 2, as the format asks.
+int codeSizeFor(int highest) {
+    return std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(highest))));
 }
 
 }  // namespace
 
 GifEncoder::GifEncoder(OutputFile& file, PictureScale scale) : file_(file), scale_(scale) {}
 
-GifEncoder::~GifEncoder() {
-    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-}
-
-bool GifEncoder::check(int gifResult) {
-    if (gifResult == GIF_ERROR) {
-        const char* cause = GifErrorString(gif_ != nullptr ? gif_->Error : 0);
-        file_.fail(std::string("GIF encoder: ") + (cause != nullptr ? cause : "failed"));
-    }
-    return gifResult != GIF_ERROR;
-}
-
-void GifEncoder::start(const IndexedPicture& first) {
-    int error = 0;
-    gif_ = EGifOpen(&file_, writeBytes, &error);
-    if (gif_ == nullptr) {
-        file_.fail(std::string("GIF encoder: ") + GifErrorString(error));
-        return;
-    }
-    EGifSetGifVersion(gif_, true);  // else the header says GIF87a
-    globalColours_ = first.colours;
-    const ColourMap global(globalColours_);
-    check(EGifPutScreenDesc(gif_, scale_.width(), scale_.height(), 8, 0, global.map));
-    static const GifByteType application[11] = {'N', 'E', 'T', 'S', 'C', 'A',
-                                                'P', 'E', '2', '.', '0'};
-    static const GifByteType loopForever[3] = {1, 0, 0};  // sub-block 1, count 0 (little-endian)
-    check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
-    check(EGifPutExtensionBlock(gif_, sizeof application, application));
-    check(EGifPutExtensionBlock(gif_, sizeof loopForever, loopForever));
-    check(EGifPutExtensionTrailer(gif_));
+int GifEncoder::globalIndex(std::uint32_t colour) {
+    const auto found = globalIndexOf_.find(colour);
+    if (found != globalIndexOf_.end()) return found->second;
+    const int index = static_cast<int>(globalColours_.size());
+    globalColours_.push_back(colour);
+    globalIndexOf_.emplace(colour, static_cast<std::uint8_t>(index));
+    return index;
 }
 
 GifEncoder::Rectangle GifEncoder::changedRectangle(const IndexedPicture& picture) const {
@@ -96,101 +47,192 @@ GifEncoder::Rectangle GifEncoder::changedRectangle(const IndexedPicture& picture
 }
 
 void GifEncoder::add(const IndexedPicture& picture, int delayCs) {
-    if (gif_ == nullptr && framesWritten_ == 0) start(picture);
-    if (gif_ == nullptr || file_.failed()) return;
+    if (file_.failed()) return;
     // A delay too long for one frame goes on in one-pixel frames that change nothing.
-    writeFrame(picture, std::min(delayCs, maxDelayCs));
+    addFrame(picture, std::min(delayCs, maxDelayCs));
     for (int rest = delayCs - maxDelayCs; rest > 0; rest -= maxDelayCs) {
-        writeFrame(picture, std::min(rest, maxDelayCs));
+        addFrame(picture, std::min(rest, maxDelayCs));
     }
 }
 
-void GifEncoder::writeFrame(const IndexedPicture& picture, int delayCs) {
-    const bool first = framesWritten_ == 0;
-    const Rectangle r =
-        first ? Rectangle{0, 0, screenWidth, screenHeight} : changedRectangle(picture);
-    auto changed = [&](int i) { return first || picture.shown[i] != previous_[i]; };
-
-    // The indices written; transparency needs one of the 256 left over.
-    IndexSet used;
+GifEncoder::TableChoice GifEncoder::chooseTable(const IndexedPicture& picture, const Rectangle& r,
+                                                bool first) {
+    // The picture's indices in the rectangle, by whether their pixels change.
+    std::bitset<256> inChanged, inUnchanged;
+    std::array<int, 256> unchangedPixels{};
+    changed_.clear();
     for (int y = r.top; y < r.top + r.height; ++y) {
         for (int x = r.left; x < r.left + r.width; ++x) {
             const int i = y * screenWidth + x;
-            if (changed(i)) used.set(picture.indices[i]);
-        }
-    }
-    const bool transparency = !first && used.count() < 256 && r.width * r.height > 1;
-    if (!transparency) {
-        for (int y = r.top; y < r.top + r.height; ++y) {
-            for (int x = r.left; x < r.left + r.width; ++x) {
-                used.set(picture.indices[y * screenWidth + x]);
+            const std::uint8_t index = picture.indices[i];
+            const bool change = first || picture.shown[i] != previous_[i];
+            changed_.push_back(change ? 1 : 0);
+            if (change) {
+                inChanged.set(index);
+            } else {
+                inUnchanged.set(index);
+                ++unchangedPixels[index];
             }
         }
     }
 
-    // Each written index as an entry of the global table with the same colour, if all have one.
-    std::array<std::uint8_t, 256> entry{};
-    bool global = true;
-    for (int i = 0; i < 256 && global; ++i) {
-        if (!used[i]) continue;
-        const std::uint32_t colour = picture.colours[i];
-        const auto found = globalColours_[i] == colour
-                               ? globalColours_.begin() + i
-                               : std::find(globalColours_.begin(), globalColours_.end(), colour);
-        global = found != globalColours_.end();
-        if (global) entry[i] = static_cast<std::uint8_t>(found - globalColours_.begin());
-    }
-    IndexSet written;
+    // The global table if it has (or takes) every colour a changed pixel writes, and the
+    // unchanged pixels missing from it can be transparent; else the picture's own colours.
+    TableChoice table;
+    table.entry.fill(-1);
+    std::vector<std::uint32_t> missing;
     for (int i = 0; i < 256; ++i) {
-        if (!global) entry[i] = static_cast<std::uint8_t>(i);
-        if (used[i]) written.set(entry[i]);
+        if (inChanged[i] && !globalIndexOf_.contains(picture.colours[i])) {
+            missing.push_back(picture.colours[i]);
+        }
     }
-    const int transparent = transparency ? lowestMissing(written) : NO_TRANSPARENT_COLOR;
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    table.global = globalColours_.size() + missing.size() <= 256;
+    for (int i = 0; i < 256 && table.global; ++i) {
+        if (inChanged[i]) table.entry[i] = globalIndex(picture.colours[i]);
+    }
+    bool allInTable = true;
+    std::bitset<256> written;
+    for (int i = 0; i < 256 && table.global; ++i) {
+        if (inUnchanged[i] && table.entry[i] < 0) {
+            const auto found = globalIndexOf_.find(picture.colours[i]);
+            if (found != globalIndexOf_.end()) table.entry[i] = found->second;
+        }
+        allInTable = allInTable && (!inUnchanged[i] || table.entry[i] >= 0);
+        if (inChanged[i]) written.set(table.entry[i]);
+    }
+    if (!table.global || (!allInTable && written.all())) {
+        table.global = false;
+        allInTable = true;
+        written.reset();
+        for (int i = 0; i < 256; ++i) {
+            table.entry[i] = i;
+            if (inChanged[i]) written.set(i);
+        }
+    }
 
-    const GraphicsControlBlock control{DISPOSE_DO_NOT, false, delayCs, transparent};
-    GifByteType extension[4];
-    const std::size_t extensionBytes = EGifGCBToExtension(&control, extension);
-    check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionBytes),
-                           extension));
-    const ColourMap local(picture.colours);
-    check(EGifPutImageDesc(gif_, r.left * scale_.across, r.top * scale_.down,
-                           r.width * scale_.across, r.height * scale_.down, false,
-                           global ? nullptr : local.map));
-    std::vector<GifByteType> row(r.width), wide(static_cast<std::size_t>(r.width) * scale_.across);
-    for (int y = r.top; y < r.top + r.height && !file_.failed(); ++y) {
-        for (int x = 0; x < r.width; ++x) {
-            const int i = y * screenWidth + r.left + x;
-            const bool keep = transparent != NO_TRANSPARENT_COLOR && !changed(i);
-            row[x] = keep ? static_cast<GifByteType>(transparent) : entry[picture.indices[i]];
-        }
-        widenRow(std::span<const GifByteType>(row), scale_.across, wide.data());
-        for (int i = 0; i < scale_.down; ++i) {
-            if (!check(EGifPutLine(gif_, wide.data(), static_cast<int>(wide.size())))) return;
+    for (int i = 0; i < 256; ++i) {
+        if (inChanged[i]) table.highestWritten = std::max(table.highestWritten, table.entry[i]);
+        if (inChanged[i] || inUnchanged[i]) {
+            table.highestAll = std::max(table.highestAll, table.entry[i]);
         }
     }
-    // giflib keeps a copy of the local table and drops it unfreed when the next frame has
-    // none; it is written by now, so free it here.
-    if (gif_->Image.ColorMap != nullptr) {
-        GifFreeMapObject(gif_->Image.ColorMap);
-        gif_->Image.ColorMap = nullptr;
+    table.opaque = allInTable;
+    // The transparent index: one no changed pixel writes, if possible below the code size the
+    // written ones need; of those the one most unchanged pixels have, which then are the same
+    // index whether transparent or not.
+    if (first || written.all()) return table;
+    std::array<int, 256> pixelsOfEntry{};
+    for (int i = 0; i < 256; ++i) {
+        if (inUnchanged[i] && table.entry[i] >= 0) {
+            pixelsOfEntry[table.entry[i]] += unchangedPixels[i];
+        }
     }
+    for (int limit = 1 << codeSizeFor(table.highestWritten); table.transparent < 0; limit = 256) {
+        for (int e = 0; e < limit; ++e) {
+            if (written[e]) continue;
+            if (table.transparent < 0 || pixelsOfEntry[e] > pixelsOfEntry[table.transparent]) {
+                table.transparent = e;
+            }
+        }
+    }
+    return table;
+}
+
+void GifEncoder::addFrame(const IndexedPicture& picture, int delayCs) {
+    const bool first = images_.empty();
+    const Rectangle r =
+        first ? Rectangle{0, 0, screenWidth, screenHeight} : changedRectangle(picture);
+    const TableChoice table = chooseTable(picture, r, first);
+
+    entries_.clear();
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        for (int x = r.left; x < r.left + r.width; ++x) {
+            entries_.push_back(
+                static_cast<std::int16_t>(table.entry[picture.indices[y * screenWidth + x]]));
+        }
+    }
+    const FramePixels frame{r.width, r.height, entries_, changed_};
+
+    GifImage image;
+    image.left = r.left * scale_.across;
+    image.top = r.top * scale_.down;
+    image.width = r.width * scale_.across;
+    image.height = r.height * scale_.down;
+    image.delayCs = delayCs;
+    const std::size_t count = entries_.size();
+    candidate_.resize(count);
+    tried_.clear();
+    auto tryWay = [&](UnchangedPixels way) {
+        const bool clear = way != UnchangedPixels::opaque;
+        const int highest =
+            clear ? std::max(table.highestWritten, table.transparent) : table.highestAll;
+        const int codeSize = codeSizeFor(highest);
+        writeFramePixels(frame, way, table.transparent, 1 << codeSize, candidate_);
+        // Ways that come to the same pixels compress the same.
+        if (!tried_.empty() && std::equal(candidate_.begin(), candidate_.end(), tried_.begin())) {
+            return;
+        }
+        tried_ = candidate_;
+        scaleCandidate(r);
+        lzw_.compress(scaled_, codeSize, compressed_);
+        if (!image.data.empty() && compressed_.size() >= image.data.size()) return;
+        std::swap(image.data, compressed_);
+        image.minCodeSize = codeSize;
+        image.transparent = clear ? table.transparent : gifNoTransparency;
+    };
+    if (table.opaque) tryWay(UnchangedPixels::opaque);
+    if (table.transparent >= 0) {
+        for (UnchangedPixels way : {UnchangedPixels::transparent, UnchangedPixels::afterChanges,
+                                    UnchangedPixels::touchingChanges}) {
+            tryWay(way);
+        }
+    }
+
+    // Table entries the frame refers to, the transparent one included.
+    const int highestEntry = image.transparent == gifNoTransparency
+                                 ? table.highestAll
+                                 : std::max(table.highestAll, image.transparent);
+    if (table.global) {
+        globalEntriesUsed_ = std::max(globalEntriesUsed_, highestEntry + 1);
+    } else {
+        image.localColours.assign(picture.colours.begin(),
+                                  picture.colours.begin() + gifTableEntries(highestEntry + 1));
+    }
+    images_.push_back(std::move(image));
     for (int y = r.top; y < r.top + r.height; ++y) {
         const auto begin = picture.shown.begin() + y * screenWidth + r.left;
         std::copy(begin, begin + r.width, previous_.begin() + y * screenWidth + r.left);
     }
-    ++framesWritten_;
+}
+
+void GifEncoder::scaleCandidate(const Rectangle& r) {
+    const std::size_t wide = static_cast<std::size_t>(r.width) * scale_.across;
+    scaled_.resize(wide * r.height * scale_.down);
+    std::uint8_t* out = scaled_.data();
+    for (int y = 0; y < r.height; ++y) {
+        const std::span<const std::uint8_t> row(candidate_.data() + std::size_t(y) * r.width,
+                                                static_cast<std::size_t>(r.width));
+        widenRow(row, scale_.across, out);
+        for (int d = 1; d < scale_.down; ++d) std::copy(out, out + wide, out + d * wide);
+        out += wide * scale_.down;
+    }
 }
 
 void GifEncoder::finish() {
-    if (gif_ == nullptr) {
+    if (images_.empty()) {
         file_.fail("no picture to record");
         return;
     }
-    int error = 0;
-    if (EGifCloseFile(gif_, &error) == GIF_ERROR) {
-        file_.fail(std::string("GIF encoder: ") + GifErrorString(error));
-    }
-    gif_ = nullptr;
+    std::vector<std::uint32_t> global = globalColours_;
+    global.resize(std::max<std::size_t>(global.size(), globalEntriesUsed_), 0);
+    GifBytes out;
+    putGifHeader(out, scale_.width(), scale_.height(), global);
+    putGifLoopForever(out);
+    for (const GifImage& image : images_) putGifImage(out, image);
+    putGifTrailer(out);
+    file_.write(out.data(), out.size());
 }
 
 }  // namespace title1

@@ -22,6 +22,7 @@ struct GifFrame {
     int disposal = -1;
     int transparent = NO_TRANSPARENT_COLOR;
     bool localMap = false;
+    int tableEntries = 0;                      // of the table in use
     std::array<std::uint32_t, 256> colours{};  // the table in use, 0x00RRGGBB
     std::vector<std::uint8_t> indices;         // width * height
 };
@@ -30,6 +31,7 @@ struct DecodedGif {
     bool ok = false;
     std::string version;  // "GIF89a"
     int width = 0, height = 0;
+    int globalEntries = 0;         // the global colour table's size
     std::optional<int> loopCount;  // from the NETSCAPE2.0 block
     std::vector<GifFrame> frames;
 
@@ -59,6 +61,7 @@ inline DecodedGif decodeGif(const std::string& path) {
     }
     decoded.width = gif->SWidth;
     decoded.height = gif->SHeight;
+    decoded.globalEntries = gif->SColorMap != nullptr ? gif->SColorMap->ColorCount : 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         for (int b = 0; b + 1 < image.ExtensionBlockCount; ++b) {
@@ -83,6 +86,7 @@ inline DecodedGif decodeGif(const std::string& path) {
         }
         frame.localMap = image.ImageDesc.ColorMap != nullptr;
         const ColorMapObject* map = frame.localMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        frame.tableEntries = map != nullptr ? map->ColorCount : 0;
         for (int c = 0; map != nullptr && c < map->ColorCount && c < 256; ++c) {
             frame.colours[c] = (std::uint32_t{map->Colors[c].Red} << 16) |
                                (std::uint32_t{map->Colors[c].Green} << 8) | map->Colors[c].Blue;
@@ -100,11 +104,21 @@ class GifCanvas {
   public:
     GifCanvas(int width, int height) : width_(width), pixels_(std::size_t(width) * height) {}
 
+    // Fails the test for an index past the frame's colour table.
     void draw(const GifFrame& frame) {
+        if (frame.transparent >= frame.tableEntries) {
+            ADD_FAILURE() << "transparent index " << frame.transparent << " past a table of "
+                          << frame.tableEntries;
+        }
         for (int y = 0; y < frame.height; ++y) {
             for (int x = 0; x < frame.width; ++x) {
                 const std::uint8_t index = frame.indices[std::size_t(y) * frame.width + x];
                 if (index == frame.transparent) continue;
+                if (index >= frame.tableEntries) {
+                    ADD_FAILURE() << "index " << int(index) << " past a table of "
+                                  << frame.tableEntries;
+                    return;
+                }
                 pixels_[std::size_t(frame.top + y) * width_ + frame.left + x] =
                     frame.colours[index];
             }

@@ -1,8 +1,10 @@
-// The GIF encoder and the resampler on pictures made for the purpose: which colour table a
-// frame carries, what is transparent, how a picture with too many colours is reduced, and how
-// the scan-out's frames become 2 cs samples.
+// The GIF encoder and the resampler on pictures made for the purpose: which colour tables the
+// file carries, that every frame composites to its picture exactly, where transparency is used,
+// how a picture with too many colours is reduced, and how the scan-out's frames become 2 cs
+// samples.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -39,6 +41,7 @@ class GifFile {
         file_.commit();
         return decodeGif(path_);
     }
+    std::uintmax_t bytes() const { return std::filesystem::file_size(path_); }
 
   private:
     TempDir dir_;
@@ -46,62 +49,123 @@ class GifFile {
     OutputFile file_;
 };
 
-// Later frames hold only the changed rectangle, the unchanged pixels inside it transparent;
-// a local table only when a written colour is missing from the global one, and a colour that
-// is in it under another index is written with that index.
-TEST(GifEncoder, ChangedRectangleTransparencyAndLocalTableOnlyWhenNeeded) {
+// The pictures through the encoder at scale 1, each shown 2 cs; the file decoded.
+DecodedGif encode(const std::vector<const IndexedPicture*>& pictures, std::uintmax_t* bytes) {
     GifFile out;
     GifEncoder encoder(out.file(), {1, 1});
-    auto first = greyPicture();
-    updateShown(*first);
-    encoder.add(*first, 4);
-
-    // Two pixels change to a grey the global table has at 200, here under index 7.
-    auto second = greyPicture();
-    second->colours[7] = 0xc8c8c8;
-    setPixel(*second, 10, 10, 7);
-    setPixel(*second, 20, 15, 7);
-    updateShown(*second);
-    encoder.add(*second, 2);
-
-    // One pixel in a colour the global table lacks.
-    auto third = greyPicture();
-    third->colours[7] = 0xc8c8c8;
-    third->colours[9] = 0x123456;
-    setPixel(*third, 10, 10, 7);
-    setPixel(*third, 20, 15, 7);
-    setPixel(*third, 30, 40, 9);
-    updateShown(*third);
-    encoder.add(*third, 6);
+    for (const IndexedPicture* picture : pictures) encoder.add(*picture, 2);
     encoder.finish();
+    DecodedGif gif = out.commitAndDecode();
+    if (bytes != nullptr) *bytes = out.bytes();
+    return gif;
+}
 
+// After each frame the viewer sees its picture, pixel for pixel.
+void expectCompositesTo(const DecodedGif& gif, const std::vector<const IndexedPicture*>& shown) {
+    ASSERT_EQ(gif.frames.size(), shown.size());
+    GifCanvas canvas(gif.width, gif.height);
+    for (std::size_t f = 0; f < shown.size(); ++f) {
+        canvas.draw(gif.frames[f]);
+        for (int i = 0; i < screenPixels; ++i) {
+            ASSERT_EQ(canvas.at(i % screenWidth, i / screenWidth), shown[f]->shown[i])
+                << "frame " << f << ", pixel " << i;
+        }
+    }
+}
+
+// The colours of the whole run go into one global table no bigger than they need; later
+// frames hold only the changed rectangle; a colour met under another picture index is found
+// in the table; a delay too long for one frame goes on in a frame that changes nothing.
+TEST(GifEncoder, OneGlobalTableOfTheColoursUsedAndChangedRectangles) {
+    auto first = greyPicture();
+    setPixel(*first, 0, 0, 1);
+    setPixel(*first, 1, 0, 2);
+    updateShown(*first);
+    // Grey 2 under index 7, and a new colour under index 9.
+    auto second = greyPicture();
+    *second = *first;
+    second->colours[7] = 0x020202;
+    second->colours[9] = 0x123456;
+    setPixel(*second, 10, 10, 7);
+    setPixel(*second, 30, 40, 9);
+    updateShown(*second);
+
+    GifFile out;
+    GifEncoder encoder(out.file(), {1, 1});
+    encoder.add(*first, 4);
+    encoder.add(*second, 70000);  // over the 16-bit delay field
+    encoder.finish();
     const DecodedGif gif = out.commitAndDecode();
     ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.globalEntries, 4);  // black, grey 1, grey 2, the new colour
     ASSERT_EQ(gif.frames.size(), 3u);
-    EXPECT_EQ(gif.totalDelayCs(), 12);
-
+    for (const GifFrame& frame : gif.frames) EXPECT_FALSE(frame.localMap);
+    EXPECT_EQ(gif.totalDelayCs(), 70004);
     const GifFrame& b = gif.frames[1];
-    EXPECT_FALSE(b.localMap);
     EXPECT_EQ(std::vector<int>({b.left, b.top, b.width, b.height}),
-              std::vector<int>({10, 10, 11, 6}));
-    ASSERT_NE(b.transparent, NO_TRANSPARENT_COLOR);
-    EXPECT_NE(b.transparent, 200);
-    std::multiset<int> written;
-    for (std::uint8_t index : b.indices) {
-        if (index != b.transparent) written.insert(index);
-    }
-    EXPECT_EQ(written, std::multiset<int>({200, 200}));
-
+              std::vector<int>({10, 10, 21, 31}));
     const GifFrame& c = gif.frames[2];
-    EXPECT_TRUE(c.localMap);
-    EXPECT_EQ(std::vector<int>({c.left, c.top, c.width, c.height}),
-              std::vector<int>({30, 40, 1, 1}));
+    EXPECT_EQ(c.width * c.height, 1);
+    expectCompositesTo(gif, {first.get(), second.get(), second.get()});
+}
 
-    GifCanvas canvas(gif.width, gif.height);
-    for (const GifFrame& frame : gif.frames) canvas.draw(frame);
-    for (int i = 0; i < screenPixels; ++i) {
-        ASSERT_EQ(canvas.at(i % screenWidth, i / screenWidth), third->shown[i]) << "pixel " << i;
+// More than 256 colours over the run: the frame whose colours the full global table lacks
+// carries its own table; a later frame of colours it has goes back to it.
+TEST(GifEncoder, LocalTableOnlyForColoursTheGlobalTableLacks) {
+    auto stripes = [](std::uint32_t base) {
+        auto picture = std::make_unique<IndexedPicture>();
+        for (int i = 0; i < 200; ++i) picture->colours[i] = base + static_cast<std::uint32_t>(i);
+        for (int p = 0; p < screenPixels; ++p) picture->indices[p] = p % screenWidth * 200 / 320;
+        updateShown(*picture);
+        return picture;
+    };
+    auto a = stripes(0x100000), b = stripes(0x200000);
+    auto c = std::make_unique<IndexedPicture>(*a);
+    setPixel(*c, 5, 5, 150);
+    updateShown(*c);
+    const DecodedGif gif = encode({a.get(), b.get(), c.get()}, nullptr);
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.globalEntries, 256);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_FALSE(gif.frames[0].localMap);
+    EXPECT_TRUE(gif.frames[1].localMap);
+    EXPECT_FALSE(gif.frames[2].localMap);
+    expectCompositesTo(gif, {a.get(), b.get(), c.get()});
+}
+
+// Over a busy picture, two changed pixels in opposite corners cost a few bytes: the rest of
+// the screen-wide rectangle is transparent. A rectangle changed throughout is written without
+// transparency, which would only take an index.
+TEST(GifEncoder, TransparencyWhereItCompressesBetter) {
+    auto noise = greyPicture();
+    std::uint32_t seed = 12345;
+    for (int p = 0; p < screenPixels; ++p) {
+        seed = seed * 1103515245u + 12345u;
+        noise->indices[p] = static_cast<std::uint8_t>(seed >> 28);  // 16 greys
     }
+    updateShown(*noise);
+    auto corners = std::make_unique<IndexedPicture>(*noise);
+    setPixel(*corners, 0, 0, 40);
+    setPixel(*corners, screenWidth - 1, screenHeight - 1, 40);
+    updateShown(*corners);
+    auto block = std::make_unique<IndexedPicture>(*corners);
+    for (int y = 50; y < 80; ++y) {
+        for (int x = 100; x < 140; ++x) setPixel(*block, x, y, 41);
+    }
+    updateShown(*block);
+
+    std::uintmax_t alone = 0, withCorners = 0;
+    encode({noise.get()}, &alone);
+    const DecodedGif gif = encode({noise.get(), corners.get(), block.get()}, &withCorners);
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(gif.frames[1].width * gif.frames[1].height, screenPixels);
+    EXPECT_NE(gif.frames[1].transparent, NO_TRANSPARENT_COLOR);
+    EXPECT_EQ(gif.frames[2].transparent, NO_TRANSPARENT_COLOR);
+    // The noise alone takes tens of kilobytes; the two later frames a few hundred bytes.
+    EXPECT_GT(alone, 20000u);
+    EXPECT_LT(withCorners - alone, 600u);
+    expectCompositesTo(gif, {noise.get(), corners.get(), block.get()});
 }
 
 // A frame of one colour, attribute 0 at red level `red`, completed when frame `index` does.
@@ -114,39 +178,46 @@ Frame plainFrame(std::int64_t index, std::uint8_t red) {
     return frame;
 }
 
-// A frame whose rows carry more than 256 colours (the palette changed during its scan) is
-// reduced to 256 without dithering, counted for the note, and shown as reduced.
-TEST(GifRecorder, ReducesAFrameOfMoreThan256Colours) {
+// Frames whose rows carry more than 256 colours (the palette changed during their scan) are
+// reduced to 256 without dithering, counted for the note, and shown as reduced; a second
+// such frame, of other colours, gets a table of its own.
+TEST(GifRecorder, ReducesFramesOfMoreThan256Colours) {
     GifFile out;
     GifRecorder recorder(out.file(), {1, 1});
-    auto frame = std::make_unique<Frame>(plainFrame(0, 0));
-    frame->paletteChangedDuringScan = true;
-    // 1000 colours, 64 pixels each, in runs along the rows.
-    for (int i = 0; i < screenPixels; ++i) {
-        const std::uint32_t n = static_cast<std::uint32_t>(i / 64);
-        frame->rgb[i] = (n % 10 * 25) << 16 | (n / 10 % 10 * 25) << 8 | (n / 100 * 25);
+    for (std::int64_t f = 0; f < 2; ++f) {
+        auto frame = std::make_unique<Frame>(plainFrame(f, 0));
+        frame->paletteChangedDuringScan = true;
+        // 1000 colours, 64 pixels each, in runs along the rows; the second frame's are others.
+        for (int i = 0; i < screenPixels; ++i) {
+            const std::uint32_t n = static_cast<std::uint32_t>(i / 64);
+            frame->rgb[i] = (n % 10 * 25 + f) << 16 | (n / 10 % 10 * 25) << 8 | (n / 100 * 25);
+        }
+        ASSERT_TRUE(recorder.wantsFrame(f, frame->completedAt));
+        recorder.frameCompleted(*frame);
     }
-    ASSERT_TRUE(recorder.wantsFrame(0, frame->completedAt));
-    recorder.frameCompleted(*frame);
-    recorder.finish(milliseconds(40));
-    EXPECT_EQ(recorder.reducedPictures(), 1);
+    recorder.finish(milliseconds(60));  // samples at 0, 20 and 40 ms: frames 0, 0 and 1
+    EXPECT_EQ(recorder.reducedPictures(), 2);
 
     const DecodedGif gif = out.commitAndDecode();
     ASSERT_TRUE(gif.ok);
-    ASSERT_EQ(gif.frames.size(), 1u);
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_FALSE(gif.frames[0].localMap);
+    EXPECT_TRUE(gif.frames[1].localMap);
     GifCanvas canvas(gif.width, gif.height);
-    canvas.draw(gif.frames[0]);
-    std::set<std::uint32_t> colours;
-    for (int i = 0; i < screenPixels; ++i) {
-        colours.insert(canvas.at(i % screenWidth, i / screenWidth));
-        // A run of one source colour stays one colour: no dithering.
-        if (i % 64 != 0) {
-            ASSERT_EQ(canvas.at(i % screenWidth, i / screenWidth),
-                      canvas.at((i - 1) % screenWidth, (i - 1) / screenWidth));
+    for (const GifFrame& frame : gif.frames) {
+        canvas.draw(frame);
+        std::set<std::uint32_t> colours;
+        for (int i = 0; i < screenPixels; ++i) {
+            colours.insert(canvas.at(i % screenWidth, i / screenWidth));
+            // A run of one source colour stays one colour: no dithering.
+            if (i % 64 != 0) {
+                ASSERT_EQ(canvas.at(i % screenWidth, i / screenWidth),
+                          canvas.at((i - 1) % screenWidth, (i - 1) / screenWidth));
+            }
         }
+        EXPECT_LE(colours.size(), 256u);
+        EXPECT_GT(colours.size(), 200u);
     }
-    EXPECT_LE(colours.size(), 256u);
-    EXPECT_GT(colours.size(), 200u);
 }
 
 struct Resampling {

@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailure{
             "PngPastTheLimit", {"--png", "4.5:s.png", "--scale", "4"}, 4096, "s.png", tooLarge},
         WriteFailure{"FramesPastTheLimit", {"--frames", "frames"}, 2048, "frames/frame-", tooLarge},
-        // The trace is fine but the GIF fails: neither is left.
+        // The trace and the frames are fine but the GIF (at 1600x1200) fails: none is left.
         WriteFailure{"OneFailureLeavesNoOther",
-                     {"--trace", "t.jsonl", "--gif", "big.gif", "--frames", "frames"},
+                     {"--trace", "t.jsonl", "--gif", "big.gif", "--frames", "frames", "--aspect"},
                      200 * 1024,
                      "big.gif",
                      tooLarge}),
