@@ -46,6 +46,9 @@ bool writeImage(OutputFile& file, const Frame& frame, bool indexed, PictureScale
                  indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed) png_set_PLTE(png, info, palette, 256);
+    // Rows unfiltered: the screen's flat areas and repeated rows deflate best as they are
+    // (smaller and faster than libpng's per-row choice for RGB, which it makes by default).
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int y = 0; y < screenHeight; ++y) {
         pictureRow(frame, indexed, y, scale.across, row);
@@ -58,8 +61,8 @@ bool writeImage(OutputFile& file, const Frame& frame, bool indexed, PictureScale
 
 }  // namespace
 
-void writePng(OutputFile& file, const Frame& frame, PictureScale scale) {
-    const bool indexed = !frame.paletteChangedDuringScan;
+void writePng(OutputFile& file, const Frame& frame, PictureScale scale, PngKind kind) {
+    const bool indexed = kind == PngKind::asScanned && !frame.paletteChangedDuringScan;
     std::vector<png_color> palette(256);
     for (int i = 0; i < 256; ++i) {
         const std::uint32_t rgb = toRgb888(frame.palette[i]);
@@ -72,9 +75,9 @@ void writePng(OutputFile& file, const Frame& frame, PictureScale scale) {
     }
 }
 
-void writePng(const std::string& path, const Frame& frame, PictureScale scale) {
+void writePng(const std::string& path, const Frame& frame, PictureScale scale, PngKind kind) {
     OutputFile file(path);
-    writePng(file, frame, scale);
+    writePng(file, frame, scale, kind);
     file.commit();
 }
 

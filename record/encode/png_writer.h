@@ -1,7 +1,7 @@
-// A frame as a PNG, each screen pixel a block of the scale. When the whole frame was scanned
-// with one palette the PNG is indexed: its pixels are the attributes and its palette the DAC's,
-// widened to 8 bits, so the picture is the screen as it held it. Otherwise it is RGB, row by
-// row as the beam saw it.
+// A frame as a PNG, each screen pixel a block of the scale. As scanned: when the whole frame
+// was scanned with one palette the PNG is indexed (its pixels are the attributes and its
+// palette the DAC's, widened to 8 bits), the screen as it held it; otherwise it is 8-bit RGB,
+// row by row as the beam saw it. Or always 8-bit RGB, for a sequence of files of one kind.
 #pragma once
 
 #include <string>
@@ -12,10 +12,14 @@
 
 namespace title1 {
 
+enum class PngKind { asScanned, rgb };
+
 // Writes the PNG into the file; a failure is kept in the file and reported by its commit().
-void writePng(OutputFile& file, const Frame& frame, PictureScale scale = {});
+void writePng(OutputFile& file, const Frame& frame, PictureScale scale = {},
+              PngKind kind = PngKind::asScanned);
 
 // Writes and commits path. Throws std::runtime_error naming the file on failure.
-void writePng(const std::string& path, const Frame& frame, PictureScale scale = {});
+void writePng(const std::string& path, const Frame& frame, PictureScale scale = {},
+              PngKind kind = PngKind::asScanned);
 
 }  // namespace title1

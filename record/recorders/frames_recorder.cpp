@@ -71,7 +71,7 @@ void FramesRecorder::frameCompleted(const Frame& frame) {
     const std::string path = fileIn(staging_, index);
     try {
         OutputFile file(path, OutputFile::Kind::fresh);
-        writePng(file, frame, scale_);
+        writePng(file, frame, scale_, PngKind::rgb);
         file.commit();
         ++written_;
     } catch (const std::runtime_error& error) {

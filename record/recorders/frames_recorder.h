@@ -1,7 +1,9 @@
 // Records every scan-out frame as a numbered PNG (frame-00000.png, ... by the frame's index),
-// made exactly as a still is. The files are written into a temporary folder; commit() moves
-// them into the folder asked for, which is created if missing. Until then nothing appears
-// under its name, and a failure or a signal removes the temporary folder with what it holds.
+// each 8-bit RGB, so that the sequence is of one kind for the tools that read it (a still of
+// a frame scanned with one palette is indexed; its pixels are the same). The files are written into
+// a temporary folder; commit() moves them into the folder asked for, which is created if missing.
+// Until then nothing appears under its name, and a failure or a signal removes the temporary folder
+// with what it holds.
 #pragma once
 
 #include <atomic>

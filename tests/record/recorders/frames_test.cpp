@@ -1,12 +1,16 @@
-// title1-capture --frames: every scan-out frame as a numbered PNG made as --png makes it; and
-// every recording the same, byte for byte, from one run of a command to the next.
+// title1-capture --frames: every scan-out frame as a numbered PNG of one kind, showing what
+// --png shows, that ffmpeg reads as it is; and every recording the same, byte for byte, from
+// one run of a command to the next.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
 #include "platform/timing.h"
+#include "tests/support/gif_reader.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/recording_process.h"
 
 namespace title1::recording_test {
@@ -28,49 +32,75 @@ std::string frameSeconds(std::int64_t f) {
     return text;
 }
 
-struct PngHeader {
-    std::uint32_t width = 0, height = 0;
-    int colourType = -1;  // 3 indexed, 2 RGB
-};
-
-PngHeader pngHeader(const std::string& bytes) {
-    PngHeader header;
-    if (bytes.size() < 26 || bytes.compare(12, 4, "IHDR") != 0) return header;
-    auto be32 = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-        return v;
-    };
-    header.width = be32(16);
-    header.height = be32(20);
-    header.colourType = static_cast<unsigned char>(bytes[25]);
-    return header;
+std::string frameName(std::int64_t f) {
+    char name[48];
+    std::snprintf(name, sizeof name, "frames/frame-%05lld.png", static_cast<long long>(f));
+    return name;
 }
 
-TEST(CaptureFrames, EveryFrameNumberedAndMadeAsTheStill) {
+// Every frame 8-bit RGB, whatever the palette did during its scan, so that tools read the
+// sequence as one; each shows what a still of it shows (an indexed one for a frame of one
+// palette, frame 150; an RGB one, the same bytes, for a frame whose palette changed, frame 2).
+TEST(CaptureFrames, EveryFrameNumberedOfOneKindShowingWhatItsStillShows) {
     TempDir dir;
-    const std::int64_t chosen = 150;
-    const ProcessResult result = runRecording(
-        dir, {"--frames", "frames", "--png", frameSeconds(chosen) + ":still.png", "--summary"});
+    const ProcessResult result =
+        runRecording(dir, {"--frames", "frames", "--png", frameSeconds(150) + ":steady.png",
+                           "--png", frameSeconds(2) + ":fading.png", "--summary"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::int64_t frames = summaryFrames(result.out);
-    ASSERT_GT(frames, chosen);
+    ASSERT_GT(frames, 150);
 
-    std::set<std::string> expected = {"frames", "still.png"};
-    std::set<int> colourTypes;
+    std::set<std::string> expected = {"frames", "steady.png", "fading.png"};
     for (std::int64_t f = 0; f < frames; ++f) {
-        char name[48];
-        std::snprintf(name, sizeof name, "frames/frame-%05lld.png", static_cast<long long>(f));
-        expected.insert(name);
-        const PngHeader header = pngHeader(readFile(dir.work() / name));
-        EXPECT_EQ(header.width, 320u) << name;
-        EXPECT_EQ(header.height, 200u) << name;
-        colourTypes.insert(header.colourType);
+        expected.insert(frameName(f));
+        const Image image = readPng(dir.work() / frameName(f));
+        ASSERT_TRUE(image.ok);
+        EXPECT_EQ(std::vector<int>(
+                      {int(image.width), int(image.height), image.bitDepth, image.colorType}),
+                  std::vector<int>({320, 200, 8, PNG_COLOR_TYPE_RGB}))
+            << frameName(f);
     }
     EXPECT_EQ(dir.contents(), expected);  // nothing else: no temporary left
-    // Indexed where one palette held for the whole scan, RGB where it changed during it.
-    EXPECT_EQ(colourTypes, std::set<int>({2, 3}));
-    EXPECT_EQ(readFile(dir.work() / "frames/frame-00150.png"), readFile(dir.work() / "still.png"));
+
+    const Image steady = readPng(dir.work() / "steady.png");
+    const Image frame = readPng(dir.work() / frameName(150));
+    ASSERT_EQ(steady.colorType, PNG_COLOR_TYPE_PALETTE);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            ASSERT_EQ(frame.shown(x, y), steady.shown(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(readFile(dir.work() / "fading.png"), readFile(dir.work() / frameName(2)));
+}
+
+// What the sequence is for: ffmpeg's two-pass palette (palettegen, then paletteuse with that
+// palette) and libx264 take every frame as it is, at the scan-out's rate. A run skipped early
+// still has frames of both palette cases (the first ones are scanned while the palette fades).
+TEST(CaptureFrames, FfmpegReadsTheSequenceAsItIs) {
+    TempDir dir;
+    const ProcessResult result = runRecording(dir, {"--frames", "frames", "--key", "esc@0.3"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.work() / "frames"))
+        files += entry.is_regular_file();
+    ASSERT_GT(files, 10);
+
+    const std::string in = "-framerate 25175000/359200 -i frames/frame-%05d.png";
+    for (const std::string& command : std::vector<std::string>{
+             "ffmpeg -v error -nostdin " + in + " -vf palettegen -update 1 palette.png",
+             "ffmpeg -v error -nostdin " + in + " -i palette.png -lavfi paletteuse show.gif",
+             "ffmpeg -v error -nostdin " + in + " -c:v libx264 -pix_fmt yuv420p show.mp4",
+             "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+             "stream=nb_read_frames -of default=nw=1:nk=1 show.mp4 > mp4-frames"}) {
+        const std::string line = "cd '" + dir.work().string() + "' && " + command + " 2> err";
+        ASSERT_EQ(std::system(line.c_str()), 0)
+            << command << ": " << readFile(dir.work() / "err")
+            << "(ffmpeg and ffprobe come with scripts/setup.sh)";
+    }
+    EXPECT_EQ(readFile(dir.work() / "mp4-frames"), std::to_string(files) + "\n");
+    const DecodedGif gif = decodeGif((dir.work() / "show.gif").string());
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(static_cast<int>(gif.frames.size()), files);
 }
 
 // Into a folder that exists, the frames join what it holds.
@@ -82,9 +112,9 @@ TEST(CaptureFrames, IntoAnExistingFolderKeepsItsFiles) {
         runRecording(dir, {"--frames", "out", "--scale", "2", "--key", "esc@1.1"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(readFile(dir.work() / "out" / "notes.txt"), "mine");
-    const PngHeader header = pngHeader(readFile(dir.work() / "out" / "frame-00000.png"));
-    EXPECT_EQ(header.width, 640u);
-    EXPECT_EQ(header.height, 400u);
+    const Image image = readPng(dir.work() / "out" / "frame-00000.png");
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 400u);
     for (const std::string& name : dir.contents()) {
         EXPECT_TRUE(name == "out" || name == "out/notes.txt" ||
                     std::regex_match(name, std::regex("out/frame-[0-9]{5}\\.png")))
