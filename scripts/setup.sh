@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what title1 needs to build and test on Debian 12: the compilers and libraries, the
 # window and picture libraries, the tools the end-to-end tests drive (Xvfb, xdotool, tmux,
-# ffmpeg, Chromium), emscripten for the web build, and the web tests' npm packages from their
+# ffmpeg, gifsicle, Chromium), emscripten for the web build, and the web tests' npm packages from their
 # lock file. Runs apt-get as root (through sudo when started by another user).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,8 +9,8 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev clang-tidy clang-format
     libpng-dev libgif-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-    # recordings
-    ffmpeg
+    # recordings, and the optimiser the GIF's size is measured against
+    ffmpeg gifsicle
     # window tests
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3-xlib
     # terminal tests

@@ -126,6 +126,17 @@ inline std::string fakeFfmpeg(const TempDir& dir, const std::string& body) {
     return folder.string();
 }
 
+// A shell command run in dir.work(), its standard error kept in dir.root()/"shell-stderr".
+// Returns the exit status, with the error output appended to *err when given.
+inline int shellIn(const TempDir& dir, const std::string& command, std::string* err = nullptr) {
+    const fs::path errPath = dir.root() / "shell-stderr";
+    const std::string line =
+        "cd '" + dir.work().string() + "' && " + command + " 2> '" + errPath.string() + "'";
+    const int status = std::system(line.c_str());
+    if (err != nullptr) *err += readFile(errPath);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
 // Whether a program is on PATH.
 inline bool onPath(const std::string& program) {
     const char* value = std::getenv("PATH");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -92,10 +91,9 @@ TEST(CaptureFrames, FfmpegReadsTheSequenceAsItIs) {
              "ffmpeg -v error -nostdin " + in + " -c:v libx264 -pix_fmt yuv420p show.mp4",
              "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
              "stream=nb_read_frames -of default=nw=1:nk=1 show.mp4 > mp4-frames"}) {
-        const std::string line = "cd '" + dir.work().string() + "' && " + command + " 2> err";
-        ASSERT_EQ(std::system(line.c_str()), 0)
-            << command << ": " << readFile(dir.work() / "err")
-            << "(ffmpeg and ffprobe come with scripts/setup.sh)";
+        std::string err;
+        ASSERT_EQ(shellIn(dir, command, &err), 0)
+            << command << ": " << err << "(ffmpeg and ffprobe come with scripts/setup.sh)";
     }
     EXPECT_EQ(readFile(dir.work() / "mp4-frames"), std::to_string(files) + "\n");
     const DecodedGif gif = decodeGif((dir.work() / "show.gif").string());

@@ -1,7 +1,9 @@
 // title1-capture --gif, decoded with giflib and held against the scan-out of the same run
-// played in-process: the file's shape, its timing, and the pictures a viewer sees.
+// played in-process: the file's shape, its timing, and the pictures a viewer sees, which
+// ffmpeg's decoder sees too; and its size beside what an optimiser makes of it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,33 @@ struct GifCase {
 
 void PrintTo(const GifCase& c, std::ostream* os) {
     *os << c.name;
+}
+
+// ffmpeg's framecrc sum of a picture as 8-bit RGB rows: Adler-32 started at 0.
+std::uint32_t rgbChecksum(const GifCanvas& canvas, int width, int height) {
+    std::uint32_t a = 0, b = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t rgb = canvas.at(x, y);
+            for (int shift : {16, 8, 0}) {
+                a = (a + (rgb >> shift & 0xff)) % 65521;
+                b = (b + a) % 65521;
+            }
+        }
+    }
+    return b << 16 | a;
+}
+
+// The last field of each frame line of ffmpeg's framecrc output.
+std::vector<std::uint32_t> ffmpegChecksums(const std::string& text) {
+    std::vector<std::uint32_t> sums;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        sums.push_back(
+            static_cast<std::uint32_t>(std::stoul(line.substr(line.rfind("0x") + 2), nullptr, 16)));
+    }
+    return sums;
 }
 
 class CaptureGif : public ::testing::TestWithParam<GifCase> {};
@@ -59,6 +88,7 @@ TEST_P(CaptureGif, ShowsTheScanOutAtEverySampleInstant) {
     EXPECT_EQ(first.transparent, NO_TRANSPARENT_COLOR);
     EXPECT_FALSE(first.localMap);
     for (const GifFrame& frame : gif.frames) {
+        EXPECT_FALSE(frame.localMap);  // the show's colours fit one table
         EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT);
         EXPECT_GE(frame.delayCs, 2);
         EXPECT_EQ(frame.delayCs % 2, 0);
@@ -93,9 +123,11 @@ TEST_P(CaptureGif, ShowsTheScanOutAtEverySampleInstant) {
     EXPECT_EQ(static_cast<int>(gif.frames.size()), changes);
 
     GifCanvas canvas(gif.width, gif.height);
+    std::vector<std::uint32_t> checksums;  // of each composited picture, as ffmpeg sums it
     int sample = 0;
     for (std::size_t i = 0; i < gif.frames.size(); ++i) {
         canvas.draw(gif.frames[i]);
+        checksums.push_back(rgbChecksum(canvas, gif.width, gif.height));
         ScreenRgb seen{};
         bool uniformBlocks = true;
         for (int y = 0; y < gif.height; ++y) {
@@ -127,6 +159,16 @@ TEST_P(CaptureGif, ShowsTheScanOutAtEverySampleInstant) {
                                 << " during its scan): pixels differ";
         }
     }
+
+    // A second decoder, ffmpeg's, composites the same pictures.
+    std::string err;
+    ASSERT_EQ(shellIn(dir,
+                      "ffmpeg -v error -nostdin -i show.gif -fps_mode passthrough -pix_fmt rgb24 "
+                      "-f framecrc - > frames.crc",
+                      &err),
+              0)
+        << err << "(ffmpeg comes with scripts/setup.sh)";
+    EXPECT_EQ(ffmpegChecksums(readFile(dir.work() / "frames.crc")), checksums);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,6 +177,20 @@ INSTANTIATE_TEST_SUITE_P(
                       GifCase{"WholeShowAtScale1", {"--scale", "1"}, {}, {1, 1}},
                       GifCase{"SkippedAtTheAspectScale", {"--aspect"}, {"esc@1.5"}, {5, 6}}),
     [](const auto& info) { return info.param.name; });
+
+// The whole show at the default scale comes to at most 5 % more than gifsicle -O3, an
+// optimiser of GIF files, makes of the same file.
+TEST(CaptureGifSize, WithinFivePercentOfAnOptimiser) {
+    TempDir dir;
+    const ProcessResult result = runRecording(dir, {"--gif", "show.gif"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::string err;
+    ASSERT_EQ(shellIn(dir, "gifsicle -O3 show.gif -o optimised.gif", &err), 0)
+        << err << "(gifsicle comes with scripts/setup.sh)";
+    const auto ours = fs::file_size(dir.work() / "show.gif");
+    const auto optimised = fs::file_size(dir.work() / "optimised.gif");
+    EXPECT_LE(ours, optimised * 105 / 100) << ours << " bytes; gifsicle -O3: " << optimised;
+}
 
 }  // namespace
 }  // namespace title1::recording_test
