@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what title1 needs to build and test on Debian 12: the compilers and libraries, the
 # window and picture libraries, the tools the end-to-end tests drive (Xvfb, xdotool, tmux,
-# ffmpeg, gifsicle, Chromium), emscripten for the web build, and the web tests' npm packages from their
-# lock file. Runs apt-get as root (through sudo when started by another user).
+# ffmpeg, gifsicle, Chromium), emscripten for the web build, and the web tests' npm packages
+# from their lock file. Runs apt-get as root (through sudo when started by another user).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(
