@@ -80,9 +80,25 @@ record_median() {
     printf '%s\n' "${walls[@]}" | sort -n | sed -n 2p
 }
 wall=$(record_median --gif show.gif)
-goal "GIF of the whole show under one second" "$wall < 1" "$wall s"
-row "GIF of the whole show (scale 2): wall time" "$wall s, $(stat -c %s out/show.gif) bytes" \
+ours=$(stat -c %s out/show.gif)
+goal "GIF of the whole show in at most 0.2 s" "$wall <= 0.2" "$wall s"
+row "GIF of the whole show (scale 2): wall time" "$wall s, $ours bytes" \
     "$(command_line --gif show.gif)"
+# The same GIF through an optimiser of GIF files, for its size: the median of three runs.
+if command -v gifsicle > /dev/null; then
+    optimiser_walls=()
+    for _ in 1 2 3; do
+        start=$(now_ns)
+        gifsicle -O3 out/show.gif -o out/optimised.gif
+        optimiser_walls+=("$(seconds_since "$start")")
+    done
+    theirs=$(stat -c %s out/optimised.gif)
+    row "the same GIF after gifsicle -O3 ($(gifsicle --version | head -1 | sed 's/.* //'))" \
+        "$(printf '%s\n' "${optimiser_walls[@]}" | sort -n | sed -n 2p) s, $theirs bytes" \
+        "gifsicle -O3 show.gif -o optimised.gif"
+    goal "GIF at most 5 % larger than gifsicle -O3 makes it" "$ours <= 1.05 * $theirs" \
+        "$(python3 -c "print(f'{$ours / $theirs:.3f}')") of its size"
+fi
 wall=$(record_median --frames frames)
 row "every frame as PNG: wall time" \
     "$wall s, $(find out/frames -type f | wc -l) files, $(du -sb out/frames | cut -f1) bytes" \
