@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailure{"TracePastTheLimit", {"--trace", "t.jsonl"}, 16 * 1024, "t.jsonl", tooLarge},
         WriteFailure{
             "PngPastTheLimit", {"--png", "4.5:s.png", "--scale", "4"}, 4096, "s.png", tooLarge},
-        WriteFailure{"FramesPastTheLimit", {"--frames", "frames"}, 2048, "frames/frame-", tooLarge},
+        WriteFailure{"FramesPastTheLimit", {"--frames", "frames"}, 1024, "frames/frame-", tooLarge},
         // The trace and the frames are fine but the GIF (at 1600x1200) fails: none is left.
         WriteFailure{"OneFailureLeavesNoOther",
                      {"--trace", "t.jsonl", "--gif", "big.gif", "--frames", "frames", "--aspect"},
