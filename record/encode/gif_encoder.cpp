@@ -161,33 +161,38 @@ void GifEncoder::addFrame(const IndexedPicture& picture, int delayCs) {
     image.width = r.width * scale_.across;
     image.height = r.height * scale_.down;
     image.delayCs = delayCs;
-    const std::size_t count = entries_.size();
-    candidate_.resize(count);
-    tried_.clear();
-    auto tryWay = [&](UnchangedPixels way) {
-        const bool clear = way != UnchangedPixels::opaque;
-        const int highest =
-            clear ? std::max(table.highestWritten, table.transparent) : table.highestAll;
-        const int codeSize = codeSizeFor(highest);
-        writeFramePixels(frame, way, table.transparent, 1 << codeSize, candidate_);
-        // Ways that come to the same pixels compress the same.
-        if (!tried_.empty() && std::equal(candidate_.begin(), candidate_.end(), tried_.begin())) {
-            return;
-        }
-        tried_ = candidate_;
-        scaleCandidate(r);
-        lzw_.compress(scaled_, codeSize, compressed_);
-        if (!image.data.empty() && compressed_.size() >= image.data.size()) return;
-        std::swap(image.data, compressed_);
-        image.minCodeSize = codeSize;
-        image.transparent = clear ? table.transparent : gifNoTransparency;
-    };
-    if (table.opaque) tryWay(UnchangedPixels::opaque);
+    // The ways worth trying, each compressed at screen resolution, where the ranking is the
+    // same but for a few bytes in a few frames at a fraction of the work; the smallest is
+    // then compressed at the output scale.
+    std::vector<UnchangedPixels> ways;
+    if (table.opaque) ways.push_back(UnchangedPixels::opaque);
     if (table.transparent >= 0) {
-        for (UnchangedPixels way : {UnchangedPixels::transparent, UnchangedPixels::afterChanges,
-                                    UnchangedPixels::touchingChanges}) {
-            tryWay(way);
-        }
+        ways.insert(ways.end(), {UnchangedPixels::transparent, UnchangedPixels::afterChanges,
+                                 UnchangedPixels::touchingChanges});
+    }
+    auto codeSizeOf = [&](UnchangedPixels way) {
+        return codeSizeFor(way == UnchangedPixels::opaque
+                               ? table.highestAll
+                               : std::max(table.highestWritten, table.transparent));
+    };
+    candidate_.resize(entries_.size());
+    UnchangedPixels chosen = ways.front();
+    for (UnchangedPixels way : ways) {
+        writeFramePixels(frame, way, table.transparent, 1 << codeSizeOf(way), candidate_);
+        const bool tried = !image.data.empty();
+        if (tried && candidate_ == best_) continue;  // the same pixels compress the same
+        const std::size_t sizeLimit = tried ? image.data.size() : SIZE_MAX;
+        if (!lzw_.compress(candidate_, codeSizeOf(way), compressed_, sizeLimit)) continue;
+        std::swap(image.data, compressed_);
+        std::swap(best_, candidate_);
+        candidate_.resize(entries_.size());
+        chosen = way;
+    }
+    image.minCodeSize = codeSizeOf(chosen);
+    image.transparent = chosen == UnchangedPixels::opaque ? gifNoTransparency : table.transparent;
+    if (scale_.across > 1 || scale_.down > 1) {
+        scaleBest(r);
+        lzw_.compress(scaled_, image.minCodeSize, image.data);
     }
 
     // Table entries the frame refers to, the transparent one included.
@@ -207,12 +212,12 @@ void GifEncoder::addFrame(const IndexedPicture& picture, int delayCs) {
     }
 }
 
-void GifEncoder::scaleCandidate(const Rectangle& r) {
+void GifEncoder::scaleBest(const Rectangle& r) {
     const std::size_t wide = static_cast<std::size_t>(r.width) * scale_.across;
     scaled_.resize(wide * r.height * scale_.down);
     std::uint8_t* out = scaled_.data();
     for (int y = 0; y < r.height; ++y) {
-        const std::span<const std::uint8_t> row(candidate_.data() + std::size_t(y) * r.width,
+        const std::span<const std::uint8_t> row(best_.data() + std::size_t(y) * r.width,
                                                 static_cast<std::size_t>(r.width));
         widenRow(row, scale_.across, out);
         for (int d = 1; d < scale_.down; ++d) std::copy(out, out + wide, out + d * wide);

@@ -55,8 +55,8 @@ class GifEncoder {
     void addFrame(const IndexedPicture& picture, int delayCs);
     // The colour's index in the global table, added when new (there must be room).
     int globalIndex(std::uint32_t colour);
-    // candidate_ at the output scale, into scaled_.
-    void scaleCandidate(const Rectangle& r);
+    // best_ at the output scale, into scaled_.
+    void scaleBest(const Rectangle& r);
 
     OutputFile& file_;
     PictureScale scale_;
@@ -66,11 +66,11 @@ class GifEncoder {
     std::array<std::uint32_t, screenPixels> previous_{};  // what the viewer sees so far
     std::vector<GifImage> images_;
     LzwCompressor lzw_;
-    // Scratch for a frame: its rectangle's table entries and changes at screen resolution,
-    // one way of writing it (and the last one compressed), scaled, and compressed.
+    // Scratch for a frame: its rectangle's table entries and changes at screen resolution, a
+    // way of writing it, the smallest so far, that one scaled, and a compressed way.
     std::vector<std::int16_t> entries_;
     std::vector<std::uint8_t> changed_;
-    std::vector<std::uint8_t> candidate_, tried_, scaled_;
+    std::vector<std::uint8_t> candidate_, best_, scaled_;
     GifBytes compressed_;
 };
 

@@ -35,8 +35,8 @@ LzwCompressor::LzwCompressor() : next_(std::size_t{codeLimit} << 8, 0) {
     used_.reserve(codeLimit);
 }
 
-void LzwCompressor::compress(std::span<const std::uint8_t> indices, int minCodeSize,
-                             std::vector<std::uint8_t>& out) {
+bool LzwCompressor::compress(std::span<const std::uint8_t> indices, int minCodeSize,
+                             std::vector<std::uint8_t>& out, std::size_t sizeLimit) {
     out.clear();
     BitWriter bits(out);
     const int clearCode = 1 << minCodeSize;
@@ -51,7 +51,7 @@ void LzwCompressor::compress(std::span<const std::uint8_t> indices, int minCodeS
     if (indices.empty()) {
         bits.put(endCode, width);
         bits.flush();
-        return;
+        return out.size() < sizeLimit;
     }
 
     std::uint32_t string = indices[0];  // the code of the string matched so far
@@ -62,6 +62,10 @@ void LzwCompressor::compress(std::span<const std::uint8_t> indices, int minCodeS
             continue;
         }
         bits.put(static_cast<int>(string), width);
+        if (out.size() >= sizeLimit) {
+            clearTable();
+            return false;
+        }
         if (nextCode == codeLimit) {
             bits.put(clearCode, width);
             clearTable();
@@ -81,6 +85,7 @@ void LzwCompressor::compress(std::span<const std::uint8_t> indices, int minCodeS
     bits.put(endCode, width);
     bits.flush();
     clearTable();
+    return out.size() < sizeLimit;
 }
 
 }  // namespace title1

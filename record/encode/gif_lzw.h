@@ -3,6 +3,7 @@
 // taken, an end code last.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,9 +15,10 @@ class LzwCompressor {
     LzwCompressor();
 
     // Replaces out with the compressed indices (no sub-block framing). Every index must be
-    // below 2^minCodeSize; minCodeSize is 2 to 8.
-    void compress(std::span<const std::uint8_t> indices, int minCodeSize,
-                  std::vector<std::uint8_t>& out);
+    // below 2^minCodeSize; minCodeSize is 2 to 8. Gives up, returning false, once out would
+    // reach sizeLimit bytes: a candidate that can no longer be the smallest.
+    bool compress(std::span<const std::uint8_t> indices, int minCodeSize,
+                  std::vector<std::uint8_t>& out, std::size_t sizeLimit = SIZE_MAX);
 
   private:
     // The code of each string (code << minCodeSize | index), 0 where there is none yet: no

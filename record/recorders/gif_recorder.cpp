@@ -25,9 +25,17 @@ void GifRecorder::frameCompleted(const Frame& frame) {
     if (current_) {
         while (sampleInstant(nextSample_) < frame.completedAt) sample(current_);
     }
-    auto picture = std::make_shared<IndexedPicture>();
+    std::shared_ptr<IndexedPicture> picture = unusedPicture();
     indexFrame(frame, *picture);
     current_ = std::move(picture);
+}
+
+std::shared_ptr<IndexedPicture> GifRecorder::unusedPicture() {
+    for (const auto& picture : pictures_) {
+        if (picture.use_count() == 1) return picture;
+    }
+    pictures_.push_back(std::make_shared<IndexedPicture>());
+    return pictures_.back();
 }
 
 void GifRecorder::sample(const std::shared_ptr<const IndexedPicture>& picture) {

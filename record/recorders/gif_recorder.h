@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/frame.h"
 #include "record/encode/gif_encoder.h"
@@ -37,11 +38,15 @@ class GifRecorder : public FrameSink {
   private:
     void sample(const std::shared_ptr<const IndexedPicture>& picture);
     void flushPending();
+    // A picture of pictures_ that neither current_ nor pending_ holds, made if need be: each
+    // is 320 kB, too much to make afresh for every frame.
+    std::shared_ptr<IndexedPicture> unusedPicture();
 
     GifEncoder encoder_;
     std::shared_ptr<const IndexedPicture> current_;  // the frame shown now
     std::int64_t nextSample_ = 0;
     std::shared_ptr<const IndexedPicture> pending_;  // the picture not yet written
+    std::vector<std::shared_ptr<IndexedPicture>> pictures_;
     int pendingSamples_ = 0;
     int reducedPictures_ = 0;
 };
