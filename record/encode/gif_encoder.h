@@ -1,12 +1,12 @@
 // Writes pictures as an animated GIF89a that loops forever, as small as it can make it while
-// every frame stays exact. Colours go into one global colour table as they first appear;
-// a frame carries a local table only when the global one, full at 256, lacks a colour it
-// writes. The first picture is written whole; every later one only as the rectangle where
-// what a viewer sees changed, either with every pixel in its colour or with the unchanged
-// ones free to be transparent, whichever compresses smaller, and with the smallest LZW code
-// size its indices allow. Every frame leaves its pixels in place for the next (disposal "do
-// not dispose"). The frames are kept compressed in memory and the file is written by
-// finish(), once the global table is known.
+// every frame stays exact. Colours go into one global colour table as they first appear,
+// which is written as small a power of two as holds them; a frame carries a local table only
+// when the global one, full at 256, lacks a colour it writes. The first picture is written
+// whole; every later one only as the rectangle where what a viewer sees changed, in the way of
+// writing its unchanged pixels (gif_frame_pixels.h) that compresses smallest, with the
+// smallest LZW code size its indices allow. Every frame leaves its pixels in place for the next
+// (disposal "do not dispose"). The frames are kept compressed in memory and the file is
+// written by finish(), once the global table is known.
 #pragma once
 
 #include <array>
