@@ -21,8 +21,12 @@ bool togglesFullscreen(int sdlScancode, std::uint16_t sdlMod) {
     return enter && (sdlMod & KMOD_ALT) != 0;
 }
 
+bool savesScreenshot(int sdlScancode) {
+    return sdlScancode == SDL_SCANCODE_F12;
+}
+
 std::optional<KeyPress> pcPressFromSdl(int sdlScancode, std::uint16_t sdlMod) {
-    if (togglesFullscreen(sdlScancode, sdlMod)) return std::nullopt;
+    if (togglesFullscreen(sdlScancode, sdlMod) || savesScreenshot(sdlScancode)) return std::nullopt;
     const PcKey* key = pcKeyForUsage(sdlScancode);
     if (key == nullptr) return std::nullopt;
     return toKeyPress(*key, hostModifiersFromSdl(sdlMod));

@@ -3,10 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "hosts/live/pacer.h"
 #include "hosts/window/sdl_keys.h"
@@ -50,17 +48,18 @@ SdlWindow::Opened SdlWindow::open(const std::string& title) {
         waylandUnreachable(environment("XDG_RUNTIME_DIR"), environment("WAYLAND_DISPLAY"))) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM,offscreen");
     }
-    // Without a graphics processor the window draws into its own pixels; those are to be the
-    // window system's, not an OpenGL texture standing in for them.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoDisplay{};
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || isNoDisplayDriver(driver, environment("SDL_VIDEODRIVER"))) {
         SDL_Quit();
         return NoDisplay{};
     }
+    // Without a graphics processor the window draws into its own pixels; under X11 those are
+    // to be the X server's (shared memory), not an OpenGL texture standing in for them. Other
+    // window systems (Wayland) have no such pixels in SDL 2 and get SDL's stand-in.
+    if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-    std::unique_ptr<SdlWindow> self(new SdlWindow);
+    std::unique_ptr<SdlWindow> self(new SdlWindow(title));
     auto fail = [](std::string_view what) {
         return Failed{std::string(what) + ": " + SDL_GetError()};
     };
@@ -69,10 +68,12 @@ SdlWindow::Opened SdlWindow::open(const std::string& title) {
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width, start.height,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (self->window_ == nullptr) return fail("cannot open a window");
-    SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
     // Shown only once its renderer is settled: trying OpenGL may make SDL create the window
-    // anew, which a viewer would see as a flash and a tool as a window that vanished.
+    // anew, which a viewer would see as a flash and a tool as a window that vanished, and which
+    // loses what was set on the old one, the minimum size among it.
     if (!self->makeRenderer()) return fail("cannot draw in the window");
+    SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
+    self->system_ = std::make_unique<WindowSystem>(self->window_);
     SDL_ShowWindow(self->window_);
 
     SDL_StopTextInput();  // key events only: no input method, no text events
@@ -80,7 +81,16 @@ SdlWindow::Opened SdlWindow::open(const std::string& title) {
     return self;
 }
 
-bool SdlWindow::makeRenderer() {
+bool SdlWindow::tryGpuRenderer() {
+    // Asking the display server is one round trip; OpenGL is loaded only when it can pay.
+    std::optional<bool> serverDirect;
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        serverDirect = WindowSystem(window_).serverTakesDirectRendering();
+    }
+    if (!worthTryingGpu(environment("SDL_RENDER_DRIVER").has_value(), gpuRenderNodeOpens(),
+                        serverDirect)) {
+        return false;
+    }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     SDL_RendererInfo info;
     if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0) {
@@ -92,11 +102,18 @@ bool SdlWindow::makeRenderer() {
         if (!onCpu) {
             maxTextureSide_ = std::min(info.max_texture_width, info.max_texture_height);
             if (maxTextureSide_ <= 0) maxTextureSide_ = 4096;
-            return makeFrameTexture();
+            if (makeFrameTexture()) return true;
         }
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
     }
+    if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
+    frameTexture_ = nullptr;
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    return false;
+}
+
+bool SdlWindow::makeRenderer() {
+    if (tryGpuRenderer()) return true;
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && surface->format->BytesPerPixel == bytesPerPixel &&
         surface->format->Rmask == 0xFF0000 && surface->format->Gmask == 0x00FF00 &&
@@ -114,7 +131,9 @@ SdlWindow::~SdlWindow() {
     if (frameTexture_) SDL_DestroyTexture(frameTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+    if (system_) system_->settle();
     SDL_Quit();
+    system_.reset();
 }
 
 bool SdlWindow::makeFrameTexture() {
@@ -148,14 +167,22 @@ void SdlWindow::prepare(const Frame& frame) {
 }
 
 bool SdlWindow::alreadyShown(const Frame& frame) const {
-    return !redrawAll_ && shownRgb_ && *shownRgb_ == frame.rgb;
+    return !redrawAll_ && shown_ && shown_->rgb == frame.rgb;
+}
+
+void SdlWindow::noteShown(const Frame& frame) {
+    if (!shown_) shown_ = std::make_unique<Frame>();
+    *shown_ = frame;
 }
 
 bool SdlWindow::present(const Frame& frame) {
     // A frame that came too late for a wait is due now.
     noteFrameWork();
     if (!shownDue_) shownDue_ = now();
-    if (alreadyShown(frame)) return true;
+    if (alreadyShown(frame)) {
+        noteShown(frame);  // the same picture; the frame's other figures may differ
+        return true;
+    }
     bool shown = false;
     if (renderer_ != nullptr) {
         shown = drawWithRenderer(frame);
@@ -175,9 +202,9 @@ bool SdlWindow::present(const Frame& frame) {
         if (shown && update->whole) redrawAll_ = false;
     }
     if (shown) {
-        shownRgb_ = frame.rgb;
+        noteShown(frame);
     } else {
-        shownRgb_.reset();
+        shown_.reset();
     }
     return shown;
 }
@@ -215,7 +242,7 @@ std::optional<SdlWindow::SurfaceUpdate> SdlWindow::drawOnSurface(const Frame& fr
     // Only the rows that changed since the frame on screen are drawn and sent, unless the
     // window is new, resized or uncovered.
     SurfaceUpdate update;
-    update.whole = redrawAll_ || !shownRgb_ || !scaler_ || scaler_->size() != size;
+    update.whole = redrawAll_ || !shown_ || !scaler_ || scaler_->size() != size;
     SharpScaler::Rows rows{0, size.height};
     if (update.whole) {
         if (!scaler_ || scaler_->size() != size) scaler_ = std::make_unique<SharpScaler>(size);
@@ -226,7 +253,7 @@ std::optional<SdlWindow::SurfaceUpdate> SdlWindow::drawOnSurface(const Frame& fr
         auto rowChanged = [&](int row) {
             return !std::equal(frame.rgb.begin() + row * screenWidth,
                                frame.rgb.begin() + (row + 1) * screenWidth,
-                               shownRgb_->begin() + row * screenWidth);
+                               shown_->rgb.begin() + row * screenWidth);
         };
         while (first < end && !rowChanged(first)) ++first;
         while (end > first && !rowChanged(end - 1)) --end;
@@ -257,14 +284,20 @@ bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
     if (shownDue_) {
         const WallNs inputClosesAt = *shownDue_ + framePeriodNs - inputLead();
         shownDue_.reset();
-        waitForEvents(inputClosesAt, true);
+        waitForEvents(inputClosesAt);
+    } else {
+        drainEvents();
     }
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
     presses.insert(presses.end(), pending_.begin(), pending_.end());
     pending_.clear();
     inputClosedAt_ = now();
     return !viewerEnded_;
+}
+
+void SdlWindow::drainEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    if (system_ && system_->windowGone()) viewerEnded_ = true;
 }
 
 WallNs SdlWindow::inputLead() const {
@@ -282,24 +315,18 @@ void SdlWindow::noteFrameWork() {
 }
 
 void SdlWindow::sleepUntil(WallNs t) {
+    // Only the frame's present is left before the next wait: events that come meanwhile are
+    // taken in right after it, still in time for the same frame boundary.
     noteFrameWork();
     shownDue_ = t;
-    waitForEvents(t, false);
+    steady_.sleepUntil(t);
 }
 
-void SdlWindow::waitForEvents(WallNs t, bool untilViewerEnds) {
-    // Waits on the window's events in whole milliseconds (the resolution SDL offers), then
-    // sleeps the last fraction of a millisecond.
-    for (WallNs left = t - now(); left > 0; left = t - now()) {
-        if (untilViewerEnds && viewerEnded_) return;
-        const auto waitMs = static_cast<int>(left / nsPerMs);
-        if (waitMs > 0) {
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, waitMs)) handle(event);
-        } else {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
-        }
-    }
+void SdlWindow::waitForEvents(WallNs t) {
+    // Everything queued so far, the events read along with the present's replies included, is
+    // taken in first; after that only new bytes on the connection can bring an event.
+    drainEvents();
+    while (!viewerEnded_ && system_->waitReadable(steady_, t)) drainEvents();
 }
 
 WallNs SdlWindow::wallOfTicks(std::uint32_t ticksMs) {
@@ -316,6 +343,8 @@ void SdlWindow::handle(const SDL_Event& event) {
             const SDL_Keysym& key = event.key.keysym;
             if (togglesFullscreen(key.scancode, key.mod)) {
                 if (event.key.repeat == 0) toggleFullscreen();
+            } else if (savesScreenshot(key.scancode)) {
+                if (event.key.repeat == 0 && shown_) screenshots_.save(*shown_);
             } else if (const auto press = pcPressFromSdl(key.scancode, key.mod)) {
                 pending_.push_back({*press, wallOfTicks(event.key.timestamp)});
             }
@@ -329,6 +358,9 @@ void SdlWindow::handle(const SDL_Event& event) {
                 event.window.event == SDL_WINDOWEVENT_RESTORED) {
                 redrawAll_ = true;
             }
+            break;
+        case SDL_SYSWMEVENT:
+            if (system_) system_->noteSystemMessage(event.syswm.msg);
             break;
         case SDL_RENDER_DEVICE_RESET:
             // Every texture is gone; both are made again at the next present.

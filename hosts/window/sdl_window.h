@@ -1,7 +1,8 @@
 // The window host's screen and clock: an SDL window that shows each frame the moment it is due,
-// and a wall clock whose waits are spent waiting on the window's events, so that a key press is
-// taken in (with the time SDL stamped on it) while the show sleeps between frames, and the
-// viewer's close or SIGTERM is noticed within a frame.
+// and a wall clock whose wait after each present is spent watching the window system's
+// connection, so that a key press is taken in (with the time SDL stamped on it) while the show
+// sleeps between frames, and the viewer's close, SIGTERM or the window's destruction by another
+// client is noticed within a frame. Nothing blocks in SDL_WaitEventTimeout (see window_system.h).
 //
 // Key presses go to the virtual PC at the frame boundary as late as the next frame allows: the
 // wait after a present lasts until just before the next frame is due, less the time a frame's
@@ -11,10 +12,13 @@
 // The renderer is made without vsync: presenting never waits for the display's refresh, so the
 // 70.086 Hz emulation is never held up by a 60 Hz screen and every frame is shown at its due time
 // (the display then shows the newest at each refresh). A graphics processor scales the picture
-// (nearest into a target texture, then linear). Without one (no accelerated renderer, or one
-// whose rasteriser runs on the CPU, as under Xvfb) SharpScaler draws the same picture straight
-// into the window's pixels, and only the rows that changed. A frame identical to the one on
-// screen is not drawn again.
+// (nearest into a target texture, then linear). Without one (no GPU the display server lets the
+// window use, as under Xvfb, or an OpenGL whose rasteriser runs on the CPU) SharpScaler draws
+// the same picture straight into the window's pixels, and only the rows that changed; OpenGL is
+// then never loaded. A frame identical to the one on screen is not drawn again.
+//
+// F12 saves the frame on screen as a PNG (screenshot.h); like F11 and Alt+Enter it never reaches
+// the virtual PC.
 #pragma once
 
 #include <memory>
@@ -25,8 +29,10 @@
 
 #include "hosts/live/live_session.h"
 #include "hosts/live/wall_clock.h"
+#include "hosts/window/screenshot.h"
 #include "hosts/window/sharp_scaler.h"
 #include "hosts/window/window_geometry.h"
+#include "hosts/window/window_system.h"
 
 #include <SDL_rect.h>
 
@@ -45,7 +51,8 @@ class SdlWindow final : public LiveScreen, public WallClock {
     };
     using Opened = std::variant<std::unique_ptr<SdlWindow>, NoDisplay, Failed>;
 
-    // Initialises SDL's video and opens the window, titled `title`, with its renderer.
+    // Initialises SDL's video and opens the window, titled `title`, with its renderer. The
+    // title also names the program in its notices and its screenshots' names.
     static Opened open(const std::string& title);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
@@ -60,8 +67,10 @@ class SdlWindow final : public LiveScreen, public WallClock {
     WallNs processCpu() override { return steady_.processCpu(); }
 
   private:
-    SdlWindow() = default;
+    explicit SdlWindow(const std::string& title) : screenshots_(title) {}
     void handle(const SDL_Event& event);
+    void drainEvents();
+    bool tryGpuRenderer();
     void toggleFullscreen();
     bool makeRenderer();
     bool makeFrameTexture();
@@ -72,11 +81,12 @@ class SdlWindow final : public LiveScreen, public WallClock {
         bool whole = false;  // the whole window, letterbox included
     };
     bool alreadyShown(const Frame& frame) const;
+    void noteShown(const Frame& frame);
     bool drawWithRenderer(const Frame& frame);
     std::optional<SurfaceUpdate> drawOnSurface(const Frame& frame);
     bool send(const SurfaceUpdate& update);
     WallNs wallOfTicks(std::uint32_t ticksMs);
-    void waitForEvents(WallNs t, bool untilViewerEnds);
+    void waitForEvents(WallNs t);
     WallNs inputLead() const;
     void noteFrameWork();
 
@@ -89,7 +99,9 @@ class SdlWindow final : public LiveScreen, public WallClock {
     PixelSize scaledFactors_{};
     int maxTextureSide_ = 0;
     std::unique_ptr<SharpScaler> scaler_;
-    std::optional<decltype(Frame::rgb)> shownRgb_;  // the picture last shown
+    std::unique_ptr<WindowSystem> system_;  // made once the window is final
+    std::unique_ptr<Frame> shown_;          // the frame last shown
+    Screenshots screenshots_;
     bool redrawAll_ = true;                  // the window was resized, uncovered or reset since
     std::optional<SurfaceUpdate> prepared_;  // drawn before the wait for the frame's due time
     bool fullscreen_ = false;

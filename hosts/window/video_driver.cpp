@@ -1,7 +1,11 @@
 #include "hosts/window/video_driver.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace title1 {
 namespace {
@@ -34,6 +38,25 @@ bool waylandUnreachable(std::optional<std::string_view> xdgRuntimeDir,
                         std::optional<std::string_view> waylandDisplay) {
     if (xdgRuntimeDir && !xdgRuntimeDir->empty()) return false;
     return !waylandDisplay || !waylandDisplay->starts_with('/');
+}
+
+bool worthTryingGpu(bool renderDriverNamed, bool renderNodeOpens,
+                    std::optional<bool> serverDirect) {
+    if (renderDriverNamed) return true;
+    return renderNodeOpens && serverDirect.value_or(true);
+}
+
+bool gpuRenderNodeOpens() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (!entry.path().filename().string().starts_with("renderD")) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isCpuRasteriser(std::string_view glRenderer) {

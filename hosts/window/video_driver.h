@@ -19,6 +19,17 @@ bool isNoDisplayDriver(std::string_view chosen, std::optional<std::string_view> 
 bool waylandUnreachable(std::optional<std::string_view> xdgRuntimeDir,
                         std::optional<std::string_view> waylandDisplay);
 
+// Whether drawing is to try a graphics processor: when the user named a render driver
+// (SDL_RENDER_DRIVER), or when a GPU render node opens and the display server lets its clients
+// render with it (`serverDirect`: X11's DRI3 or DRI2; nullopt where the server is not asked, as
+// under Wayland). Elsewhere, a virtual framebuffer such as Xvfb or a machine without a graphics
+// processor, OpenGL would run on the CPU: loading it alone costs about a tenth of a second of
+// processor time and some 70 MiB, and its scaling more than the window's own CPU scaler.
+bool worthTryingGpu(bool renderDriverNamed, bool renderNodeOpens, std::optional<bool> serverDirect);
+
+// Whether one of the kernel's GPU render nodes (/dev/dri/renderD*) can be opened.
+bool gpuRenderNodeOpens();
+
 // Whether an OpenGL renderer string names a rasteriser that runs on the CPU (as under Xvfb or in
 // a virtual machine). Scaling there costs far more processor time than SDL's software renderer
 // with the window's own CPU scaler, so the window uses that instead.

@@ -75,23 +75,35 @@ TEST(SdlKeys, EachModifierAndLockSetsItsBit) {
     }
 }
 
-// F11 and Alt+Enter belong to the window; everything else on the PC keyboard reaches the PC.
-TEST(SdlKeys, FullscreenTogglesNeverReachThePc) {
+// F11 and Alt+Enter (fullscreen) and F12 (screenshot) belong to the window; everything else on
+// the PC keyboard reaches the PC.
+TEST(SdlKeys, TheWindowsOwnKeysNeverReachThePc) {
+    enum Owner { pc, fullscreen, screenshot };
     struct Case {
         SDL_Scancode scancode;
         std::uint16_t mod;
-        bool toggles;
+        Owner owner;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_F11, KMOD_NONE, true},      {SDL_SCANCODE_F11, KMOD_LSHIFT, true},
-        {SDL_SCANCODE_RETURN, KMOD_LALT, true},   {SDL_SCANCODE_RETURN, KMOD_RALT, true},
-        {SDL_SCANCODE_KP_ENTER, KMOD_LALT, true}, {SDL_SCANCODE_RETURN, KMOD_NONE, false},
-        {SDL_SCANCODE_RETURN, KMOD_LCTRL, false}, {SDL_SCANCODE_F10, KMOD_NONE, false},
-        {SDL_SCANCODE_ESCAPE, KMOD_LALT, false},  {SDL_SCANCODE_LALT, KMOD_LALT, false},
+        {SDL_SCANCODE_F11, KMOD_NONE, fullscreen},
+        {SDL_SCANCODE_F11, KMOD_LSHIFT, fullscreen},
+        {SDL_SCANCODE_RETURN, KMOD_LALT, fullscreen},
+        {SDL_SCANCODE_RETURN, KMOD_RALT, fullscreen},
+        {SDL_SCANCODE_KP_ENTER, KMOD_LALT, fullscreen},
+        {SDL_SCANCODE_RETURN, KMOD_NONE, pc},
+        {SDL_SCANCODE_RETURN, KMOD_LCTRL, pc},
+        {SDL_SCANCODE_F10, KMOD_NONE, pc},
+        {SDL_SCANCODE_ESCAPE, KMOD_LALT, pc},
+        {SDL_SCANCODE_LALT, KMOD_LALT, pc},
+        {SDL_SCANCODE_F12, KMOD_NONE, screenshot},
+        {SDL_SCANCODE_F12, KMOD_LCTRL, screenshot},
+        {SDL_SCANCODE_F12, KMOD_NUM, screenshot},
+        {SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, pc},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(togglesFullscreen(c.scancode, c.mod), c.toggles) << c.scancode;
-        EXPECT_EQ(pcPressFromSdl(c.scancode, c.mod).has_value(), !c.toggles) << c.scancode;
+        EXPECT_EQ(togglesFullscreen(c.scancode, c.mod), c.owner == fullscreen) << c.scancode;
+        EXPECT_EQ(savesScreenshot(c.scancode), c.owner == screenshot) << c.scancode;
+        EXPECT_EQ(pcPressFromSdl(c.scancode, c.mod).has_value(), c.owner == pc) << c.scancode;
     }
 }
 

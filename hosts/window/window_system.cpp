@@ -1,0 +1,98 @@
+#include "hosts/window/window_system.h"
+
+#include <SDL_events.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <wayland-client-core.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+namespace title1 {
+namespace {
+
+// Xlib's error handler is one for the whole process, so its state is too.
+std::atomic<Window> watchedWindow{0};
+std::atomic<bool> watchedWindowGone{false};
+XErrorHandler previousHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+    const bool aboutWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (aboutWindow && error->resourceid == watchedWindow.load()) {
+        watchedWindowGone.store(true);
+        return 0;
+    }
+    return previousHandler != nullptr ? previousHandler(display, error) : 0;
+}
+
+}  // namespace
+
+WindowSystem::WindowSystem(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return;
+    if (info.subsystem == SDL_SYSWM_X11) {
+        x11Display_ = info.info.x11.display;
+        fd_ = ConnectionNumber(info.info.x11.display);
+        watchedWindow.store(info.info.x11.window);
+        watchedWindowGone.store(false);
+        previousHandler = XSetErrorHandler(onXError);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        fd_ = wl_display_get_fd(info.info.wl.display);
+    }
+}
+
+WindowSystem::~WindowSystem() {
+    if (x11Display_ == nullptr) return;
+    // SDL_Quit may have put back the handler it found; only ours is taken away.
+    const XErrorHandler current = XSetErrorHandler(previousHandler);
+    if (current != onXError) XSetErrorHandler(current);
+    previousHandler = nullptr;
+    watchedWindow.store(0);
+}
+
+void WindowSystem::settle() const {
+    if (x11Display_ != nullptr) XSync(static_cast<Display*>(x11Display_), False);
+}
+
+bool WindowSystem::waitReadable(WallClock& clock, WallNs until) const {
+    const WallNs left = until - clock.now();
+    if (left <= 0) return false;
+    if (fd_ < 0) {
+        clock.sleepUntil(until);
+        return true;  // whatever came meanwhile
+    }
+    constexpr WallNs nsPerSecond = 1'000'000'000;
+    const timespec timeout{static_cast<std::time_t>(left / nsPerSecond),
+                           static_cast<long>(left % nsPerSecond)};
+    pollfd connection{fd_, POLLIN, 0};
+    const int ready = ::ppoll(&connection, 1, &timeout, nullptr);
+    // A signal (SIGTERM) counts as something to read: SDL turns it into an event.
+    return ready > 0 || (ready < 0 && errno == EINTR);
+}
+
+void WindowSystem::noteSystemMessage(const SDL_SysWMmsg* message) const {
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message->msg.x11.event;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == watchedWindow.load()) {
+        watchedWindowGone.store(true);
+    }
+}
+
+bool WindowSystem::windowGone() const {
+    return watchedWindowGone.load();
+}
+
+std::optional<bool> WindowSystem::serverTakesDirectRendering() const {
+    if (x11Display_ == nullptr) return std::nullopt;
+    auto* display = static_cast<Display*>(x11Display_);
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    return XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+           XQueryExtension(display, "DRI2", &opcode, &event, &error);
+}
+
+}  // namespace title1

@@ -1,0 +1,62 @@
+// The window system under SDL's window (X11 or Wayland), for the two things SDL 2 does not do
+// safely or cheaply by itself.
+//
+// Waiting: the host waits for events on the connection's own file descriptor and then drains
+// SDL's queue with SDL_PollEvent. It never blocks in SDL_WaitEventTimeout: under X11 that arms a
+// wakeup which, when an event is queued, sends a message to the window over a second X
+// connection; destroying the window on the first can overtake it on a busy server, and the
+// BadWindow error read back at SDL_Quit makes Xlib's default handler end the process with
+// status 1.
+//
+// A window destroyed by another client (a tool, a crashed window manager): every request SDL
+// still makes on it fails with BadWindow or BadDrawable, which Xlib's default handler would turn
+// into exit(1). An error handler takes those errors about this window as its end, like a close;
+// every other error goes on to the handler that was there before.
+#pragma once
+
+#include <SDL_video.h>
+
+struct SDL_SysWMmsg;
+
+#include <optional>
+
+#include "hosts/live/wall_clock.h"
+
+namespace title1 {
+
+class WindowSystem {
+  public:
+    // Watches `window`'s connection; installs the X error handler under X11. One at a time.
+    explicit WindowSystem(SDL_Window* window);
+    // Puts the error handler back, if SDL_Quit has not already; call after SDL_Quit.
+    ~WindowSystem();
+    WindowSystem(const WindowSystem&) = delete;
+    WindowSystem& operator=(const WindowSystem&) = delete;
+
+    // Blocks until the connection has something to read, a signal arrives, or `until`.
+    // Returns false at `until` with nothing new. Without a connection to watch, sleeps until
+    // then and returns true: anything may have come.
+    bool waitReadable(WallClock& clock, WallNs until) const;
+
+    // An SDL_SYSWMEVENT's message: under X11 a DestroyNotify of the window ends it at once,
+    // before any request on it fails. SDL passes these on once SDL_SYSWMEVENT is enabled.
+    void noteSystemMessage(const SDL_SysWMmsg* message) const;
+    // The window was destroyed by someone else.
+    bool windowGone() const;
+
+    // Waits until the server has answered every request made so far, so that the errors about
+    // a destroyed window reach this handler. Call after SDL_DestroyWindow and before SDL_Quit,
+    // which puts back the handler SDL found before it closes the connection.
+    void settle() const;
+
+    // Whether the display server lets a client render with a graphics processor of its own
+    // (X11: the DRI3 or DRI2 extension; a virtual framebuffer such as Xvfb has neither).
+    // nullopt where that cannot be asked (Wayland: every client renders itself).
+    std::optional<bool> serverTakesDirectRendering() const;
+
+  private:
+    int fd_ = -1;
+    void* x11Display_ = nullptr;
+};
+
+}  // namespace title1
