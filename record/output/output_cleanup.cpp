@@ -14,7 +14,8 @@ namespace title1 {
 namespace {
 
 struct Slot {
-    std::atomic<const char*> path{nullptr};  // set last when registering, cleared first
+    std::atomic<const char*> reserved{nullptr};  // taken first when registering, freed last
+    std::atomic<const char*> path{nullptr};      // set last when registering, cleared first
     std::atomic<const std::atomic<int>*> frameCount{nullptr};  // set for a frame folder
 };
 
@@ -61,8 +62,11 @@ void cleanUpAndRaise(int signal) {
 }
 
 int registerSlot(const char* path, const std::atomic<int>* count) {
+    // Taken by exchange, so that two threads (the window's screenshot writer beside a
+    // recorder) never share a slot; the count is set before the handler can see the path.
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i].path.load() != nullptr) continue;
+        const char* free = nullptr;
+        if (!slots[i].reserved.compare_exchange_strong(free, path)) continue;
         slots[i].frameCount.store(count);
         slots[i].path.store(path);
         return static_cast<int>(i);
@@ -117,6 +121,7 @@ void unregisterTemporary(int slot) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= slots.size()) return;
     slots[slot].path.store(nullptr);
     slots[slot].frameCount.store(nullptr);
+    slots[slot].reserved.store(nullptr);
 }
 
 void registerChildProcess(pid_t pid) {
