@@ -12,7 +12,7 @@ packages=(
     # recordings, and the optimiser the GIF's size is measured against
     ffmpeg gifsicle
     # window tests
-    xvfb xauth xdotool x11-apps x11-utils imagemagick python3-xlib
+    xvfb xauth xdotool x11-apps x11-utils imagemagick python3-xlib openbox weston
     # terminal tests
     tmux
     # web build and its tests

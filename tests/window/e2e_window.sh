@@ -5,7 +5,9 @@
 #
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
-# CASE: screenshot, gpu, resized, keys, scripted, close, sigterm, nodisplay, duration. Exit 77 when a tool is missing.
+# CASE: screenshot, gpu, resized, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
+# shotkey, openbox, wayland. Exit 77 when a tool is missing, or 1 under CI (CI set), whose setup
+# installs every one.
 set -u
 
 case_name=$1
@@ -25,6 +27,10 @@ finish() {
 need() {
     for tool in "$@"; do
         if [ ! -x "$tool" ] && ! command -v "$tool" >/dev/null 2>&1; then
+            if [ -n "${CI:-}" ]; then
+                echo "FAILED: $tool is not installed (scripts/setup.sh installs it)"
+                exit 1
+            fi
             echo "skipped: $tool is not installed"
             exit 77
         fi
@@ -34,8 +40,10 @@ need() {
 out=$(mktemp -d "${TMPDIR:-/tmp}/title1-window.XXXXXX")
 xvfb_pid=""
 app_pid=""
+helper_pid=""  # a window manager or compositor on the Xvfb
 cleanup() {
     [ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$helper_pid" ] && kill -TERM "$helper_pid" 2>/dev/null && wait "$helper_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$out"
 }
@@ -225,30 +233,207 @@ scripted)
         fail "the run did not end"
     fi
     ;;
-close)
+close | destroyed)
     need /usr/bin/python3
     start_x
     launch "$title1"
     if await_window; then
         sleep_until_after_shown 1000
-        # Under load a close message now and then never reaches SDL (seen about once in 30
-        # runs); a viewer would click again, and so does the test, up to three times.
-        for attempt in 1 2 3; do
-            /usr/bin/python3 "$(dirname "$0")/close_window.py" "$window" ||
-                fail "could not send WM_DELETE_WINDOW"
-            await_exit 2 && break
-            echo "note: close message $attempt went unanswered"
-        done
-        if [ -n "$status" ] || await_exit 5; then
-            [ "$status" -eq 0 ] && pass "closing the window ended title1, status 0" ||
-                fail "status $status after close: $(cat "$out/app.err")"
+        # close: WM_DELETE_WINDOW, as a window manager's close button sends it, once. destroyed:
+        # another client destroys the window (a tool, a window manager gone wrong).
+        script=close_window.py
+        [ "$case_name" = destroyed ] && script=destroy_window.py
+        /usr/bin/python3 "$(dirname "$0")/$script" "$window" || fail "could not run $script"
+        if await_exit 5; then
+            [ "$status" -eq 0 ] && pass "$case_name: title1 ended, status 0" ||
+                fail "status $status after $case_name: $(cat "$out/app.err")"
+            [ -s "$out/app.err" ] && fail "stderr: $(cat "$out/app.err")" || pass "nothing on stderr"
             [ $((ended_ms - started_ms)) -lt 5000 ] && pass "ended before the show's end" ||
-                fail "ran on for $((ended_ms - started_ms)) ms (window $window; $(xdotool search --pid "$app_pid" 2>/dev/null | tr "\n" " "))"
+                fail "ran on for $((ended_ms - started_ms)) ms"
         else
-            fail "title1 went on after its window was closed"
+            fail "title1 went on after its window was $case_name"
         fi
     else
         fail "no window appeared: $(cat "$out/app.err")"
+    fi
+    ;;
+shotkey)
+    start_x
+    # The picture folder of the XDG user dirs, "$HOME" in it replaced, a space in its name.
+    export HOME="$out/home" XDG_CONFIG_HOME="$out/config"
+    unset XDG_PICTURES_DIR
+    pictures="$HOME/My Pictures"
+    mkdir -p "$pictures" "$XDG_CONFIG_HOME" "$out/frames" "$out/cwd"
+    printf '%s\n' '# from xdg-user-dirs-update' 'XDG_PICTURES_DIR="$HOME/My Pictures"' \
+        >"$XDG_CONFIG_HOME/user-dirs.dirs"
+    umask 027
+    "$capture" --trace "$out/headless.jsonl" || fail "headless run"
+    launch "$capture" --window --trace "$out/window.jsonl" --frames "$out/frames"
+    if await_window; then
+        xdotool windowfocus --sync "$window"
+        sleep_until_after_shown 1500
+        # Three shots within a second get three names; a held F12 repeats and saves once.
+        xdotool key --delay 100 F12 F12 F12
+        xdotool keydown F12 sleep 0.9 keyup F12
+        if await_exit 20; then
+            [ "$status" -eq 0 ] && pass "status 0" || fail "status $status: $(cat "$out/app.err")"
+            shots=("$pictures"/title1-capture-*.png)
+            [ "${#shots[@]}" -eq 4 ] && pass "4 shots in the user dirs' picture folder" ||
+                fail "${#shots[@]} shots: $(ls -A "$pictures" | tr '\n' ' ')"
+            matched=0
+            for shot in "${shots[@]}"; do
+                for frame in "$out/frames"/*.png; do
+                    if cmp -s "$shot" "$frame"; then
+                        matched=$((matched + 1))
+                        break
+                    fi
+                done
+            done
+            [ "$matched" -eq "${#shots[@]}" ] && pass "each shot is a frame, byte for byte as --frames writes it" ||
+                fail "$matched of ${#shots[@]} shots match a frame"
+            modes=$(stat -c %a "${shots[@]}" | sort -u | tr '\n' ' ')
+            [ "$modes" = "640 " ] && pass "mode 0666 less the umask 027" || fail "modes $modes"
+            [ -z "$(ls -A "$pictures" | grep '^\.')" ] && pass "no temporary left" ||
+                fail "left: $(ls -A "$pictures" | tr '\n' ' ')"
+            notices=$(grep -c "^title1-capture: saved the screen as $pictures/title1-capture-[0-9-]*\.png$" "$out/app.err")
+            [ "$notices" -eq 4 ] && [ "$(wc -l <"$out/app.err")" -eq 4 ] &&
+                pass "one line on stderr per shot" || fail "stderr: $(cat "$out/app.err")"
+            cmp -s "$out/headless.jsonl" "$out/window.jsonl" &&
+                pass "F12 never reached the virtual PC: trace identical to headless" ||
+                fail "trace differs from headless"
+        else
+            fail "the run did not end"
+        fi
+    else
+        fail "no window appeared: $(cat "$out/app.err")"
+    fi
+    # No picture folder to be found: the current one.
+    cd "$out/cwd" || exit 1
+    XDG_PICTURES_DIR="$out/missing" XDG_CONFIG_HOME="$out/none" launch "$title1"
+    cd - >/dev/null || exit 1
+    if await_window; then
+        xdotool windowfocus --sync "$window"
+        sleep_until_after_shown 500
+        xdotool key F12
+        for _ in $(seq 100); do
+            grep -q "saved the screen" "$out/app.err" && break
+            sleep 0.05
+        done
+        kill -TERM "$app_pid"
+        await_exit 5
+        shots=("$out/cwd"/title1-*.png)
+        [ "${#shots[@]}" -eq 1 ] && [ -s "${shots[0]}" ] &&
+            grep -qx "title1: saved the screen as \./${shots[0]##*/}" "$out/app.err" &&
+            pass "without a picture folder, into the current one" ||
+            fail "current folder: $(ls -A "$out/cwd" | tr '\n' ' '); stderr: $(cat "$out/app.err")"
+    else
+        fail "no window appeared: $(cat "$out/app.err")"
+    fi
+    ;;
+openbox)
+    need openbox xprop
+    start_x
+    HOME="$out" openbox --sm-disable >"$out/openbox.log" 2>&1 &
+    helper_pid=$!
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
+    # Both renderers: the window's own pixels, and OpenGL, which makes SDL create the window
+    # anew; the minimum size must survive that.
+    for renderer in pixels opengl; do
+        if [ "$renderer" = opengl ]; then
+            launch env SDL_RENDER_DRIVER=opengl LP_NUM_THREADS=1 "$title1"
+        else
+            launch "$title1"
+        fi
+        if ! await_window; then
+            fail "$renderer: no window appeared: $(cat "$out/app.err")"
+            continue
+        fi
+        hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+        echo "$hints" | grep -q "minimum size: 320 by 240" &&
+            pass "$renderer: WM_NORMAL_HINTS carry the minimum 320x240" ||
+            fail "$renderer: WM_NORMAL_HINTS: $(echo "$hints" | tr '\n' ' ')"
+        if [ "$renderer" = pixels ]; then
+            xdotool windowsize --sync "$window" 100 80 2>/dev/null || xdotool windowsize "$window" 100 80
+            sleep 0.3
+            geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+            [ "${geometry%x*}" -ge 320 ] && [ "${geometry#*x}" -ge 240 ] &&
+                pass "openbox kept it at least 320x240 ($geometry) when asked for 100x80" ||
+                fail "shrank to $geometry"
+            # Fullscreen on F11 and back, the window manager doing it.
+            xdotool windowfocus --sync "$window"
+            xdotool key F11
+            for _ in $(seq 40); do
+                geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+                [ "$geometry" = 1280x1024 ] && break
+                sleep 0.05
+            done
+            [ "$geometry" = 1280x1024 ] && pass "F11: fullscreen $geometry" ||
+                fail "F11: $geometry"
+            xdotool key F11
+            for _ in $(seq 40); do
+                geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+                [ "$geometry" != 1280x1024 ] && break
+                sleep 0.05
+            done
+            [ "$geometry" != 1280x1024 ] && pass "F11 again: back to $geometry" ||
+                fail "F11 again: still $geometry"
+        fi
+        /usr/bin/python3 "$(dirname "$0")/close_window.py" "$window"
+        if await_exit 5; then
+            [ "$status" -eq 0 ] && [ ! -s "$out/app.err" ] && pass "$renderer: closed, status 0" ||
+                fail "$renderer: status $status: $(cat "$out/app.err")"
+        else
+            fail "$renderer: went on after its window was closed"
+        fi
+    done
+    ;;
+wayland)
+    need weston
+    start_x
+    # A Wayland compositor of its own, drawing into the Xvfb (its headless backend has no seat,
+    # which SDL 2 cannot start without).
+    runtime="$out/runtime"
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR="$runtime" weston --backend=x11-backend.so --socket=title1-wayland \
+        --width=1024 --height=768 --no-config --idle-time=0 --log="$out/weston.log" \
+        >"$out/weston.out" 2>&1 &
+    helper_pid=$!
+    for _ in $(seq 400); do
+        [ -S "$runtime/title1-wayland" ] && break
+        sleep 0.05
+    done
+    [ -S "$runtime/title1-wayland" ] || fail "weston did not start: $(tail -3 "$out/weston.log")"
+    mkdir "$out/shots" "$out/frames"
+    # Wayland only: no X display, no SDL variables, Mesa's CPU rasteriser.
+    launch env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER XDG_RUNTIME_DIR="$runtime" \
+        WAYLAND_DISPLAY=title1-wayland XDG_PICTURES_DIR="$out/shots" \
+        "$capture" --window --frames "$out/frames"
+    # Keys reach the window through weston's own X window: F12 until a shot shows that the
+    # window is up and its frames on screen.
+    xdotool mousemove 512 384
+    for _ in $(seq 40); do
+        sleep 0.25
+        kill -0 "$app_pid" 2>/dev/null || break
+        xdotool key F12
+        [ -n "$(ls -A "$out/shots")" ] && break
+    done
+    if await_exit 30; then
+        [ "$status" -eq 0 ] && pass "played on Wayland, status 0" ||
+            fail "status $status: $(cat "$out/app.err")"
+        frames=$(find "$out/frames" -name 'frame-*.png' | wc -l)
+        [ "$frames" -eq 412 ] && pass "the whole show, 412 frames" || fail "$frames frames"
+        shot=$(find "$out/shots" -name '*.png' | head -1)
+        matched=false
+        for frame in "$out/frames"/*.png; do
+            [ -n "$shot" ] && cmp -s "$shot" "$frame" && matched=true && break
+        done
+        $matched && pass "F12 over Wayland saved a frame of the show" ||
+            fail "no shot matching a frame ($(ls -A "$out/shots" | tr '\n' ' '))"
+    else
+        fail "the run did not end"
     fi
     ;;
 sigterm)
