@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "hosts/capture/png_writer.h"
+#include "record/encode/png_writer.h"
 
 namespace title1 {
 namespace {
