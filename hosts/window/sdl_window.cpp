@@ -163,24 +163,26 @@ bool SdlWindow::makeScaledTexture(PixelSize factors) {
 
 void SdlWindow::prepare(const Frame& frame) {
     prepared_.reset();
-    if (renderer_ == nullptr && !alreadyShown(frame)) prepared_ = drawOnSurface(frame);
+    if (renderer_ != nullptr) return;
+    const ShownFrame::Rows changed = changedRows(frame);
+    if (redrawAll_ || !changed.empty()) prepared_ = drawOnSurface(frame, changed);
 }
 
-bool SdlWindow::alreadyShown(const Frame& frame) const {
-    return !redrawAll_ && shown_ && shown_->rgb == frame.rgb;
-}
-
-void SdlWindow::noteShown(const Frame& frame) {
-    if (!shown_) shown_ = std::make_unique<Frame>();
-    *shown_ = frame;
+ShownFrame::Rows SdlWindow::changedRows(const Frame& frame) {
+    // Worked out once for each frame, by prepare() or else by present().
+    if (!changed_ || changed_->first != frame.index)
+        changed_.emplace(frame.index, shown_.changedRows(frame));
+    return changed_->second;
 }
 
 bool SdlWindow::present(const Frame& frame) {
     // A frame that came too late for a wait is due now.
     noteFrameWork();
     if (!shownDue_) shownDue_ = now();
-    if (alreadyShown(frame)) {
-        noteShown(frame);  // the same picture; the frame's other figures may differ
+    const ShownFrame::Rows changed = changedRows(frame);
+    changed_.reset();
+    if (!redrawAll_ && changed.empty()) {
+        shown_.take(frame, changed);  // the same picture; the frame's other figures may differ
         return true;
     }
     bool shown = false;
@@ -191,20 +193,20 @@ bool SdlWindow::present(const Frame& frame) {
         // What was drawn before the wait goes out now, unless the window needs drawing anew.
         std::optional<SurfaceUpdate> update = prepared_;
         prepared_.reset();
-        if (!update || (redrawAll_ && !update->whole)) update = drawOnSurface(frame);
+        if (!update || (redrawAll_ && !update->whole)) update = drawOnSurface(frame, changed);
         shown = update && send(*update);
         if (!shown) {
             // The window's pixels went stale while the frame waited (a resize): once more.
             redrawAll_ = true;
-            update = drawOnSurface(frame);
+            update = drawOnSurface(frame, changed);
             shown = update && send(*update);
         }
         if (shown && update->whole) redrawAll_ = false;
     }
     if (shown) {
-        noteShown(frame);
+        shown_.take(frame, changed);
     } else {
-        shown_.reset();
+        shown_.forget();
     }
     return shown;
 }
@@ -232,7 +234,8 @@ bool SdlWindow::drawWithRenderer(const Frame& frame) {
     return true;
 }
 
-std::optional<SdlWindow::SurfaceUpdate> SdlWindow::drawOnSurface(const Frame& frame) {
+std::optional<SdlWindow::SurfaceUpdate> SdlWindow::drawOnSurface(const Frame& frame,
+                                                                 ShownFrame::Rows changed) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return std::nullopt;
     const PixelRect picture = pictureRect({surface->w, surface->h});
@@ -242,22 +245,13 @@ std::optional<SdlWindow::SurfaceUpdate> SdlWindow::drawOnSurface(const Frame& fr
     // Only the rows that changed since the frame on screen are drawn and sent, unless the
     // window is new, resized or uncovered.
     SurfaceUpdate update;
-    update.whole = redrawAll_ || !shown_ || !scaler_ || scaler_->size() != size;
+    update.whole = redrawAll_ || !shown_.frame() || !scaler_ || scaler_->size() != size;
     SharpScaler::Rows rows{0, size.height};
     if (update.whole) {
         if (!scaler_ || scaler_->size() != size) scaler_ = std::make_unique<SharpScaler>(size);
         SDL_FillRect(surface, nullptr, 0);
     } else {
-        int first = 0;
-        int end = screenHeight;
-        auto rowChanged = [&](int row) {
-            return !std::equal(frame.rgb.begin() + row * screenWidth,
-                               frame.rgb.begin() + (row + 1) * screenWidth,
-                               shown_->rgb.begin() + row * screenWidth);
-        };
-        while (first < end && !rowChanged(first)) ++first;
-        while (end > first && !rowChanged(end - 1)) --end;
-        rows = scaler_->rowsShowing(first, end);
+        rows = scaler_->rowsShowing(changed.first, changed.end);
     }
     if (rows.end <= rows.first) return update;  // nothing to send
 
@@ -344,7 +338,7 @@ void SdlWindow::handle(const SDL_Event& event) {
             if (togglesFullscreen(key.scancode, key.mod)) {
                 if (event.key.repeat == 0) toggleFullscreen();
             } else if (savesScreenshot(key.scancode)) {
-                if (event.key.repeat == 0 && shown_) screenshots_.save(*shown_);
+                if (event.key.repeat == 0 && shown_.frame()) screenshots_.save(*shown_.frame());
             } else if (const auto press = pcPressFromSdl(key.scancode, key.mod)) {
                 pending_.push_back({*press, wallOfTicks(event.key.timestamp)});
             }

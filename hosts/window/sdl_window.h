@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "hosts/live/wall_clock.h"
 #include "hosts/window/screenshot.h"
 #include "hosts/window/sharp_scaler.h"
+#include "hosts/window/shown_frame.h"
 #include "hosts/window/window_geometry.h"
 #include "hosts/window/window_system.h"
 
@@ -80,10 +82,9 @@ class SdlWindow final : public LiveScreen, public WallClock {
         SDL_Rect sent{};     // empty when nothing changed
         bool whole = false;  // the whole window, letterbox included
     };
-    bool alreadyShown(const Frame& frame) const;
-    void noteShown(const Frame& frame);
+    ShownFrame::Rows changedRows(const Frame& frame);
     bool drawWithRenderer(const Frame& frame);
-    std::optional<SurfaceUpdate> drawOnSurface(const Frame& frame);
+    std::optional<SurfaceUpdate> drawOnSurface(const Frame& frame, ShownFrame::Rows changed);
     bool send(const SurfaceUpdate& update);
     WallNs wallOfTicks(std::uint32_t ticksMs);
     void waitForEvents(WallNs t);
@@ -100,7 +101,8 @@ class SdlWindow final : public LiveScreen, public WallClock {
     int maxTextureSide_ = 0;
     std::unique_ptr<SharpScaler> scaler_;
     std::unique_ptr<WindowSystem> system_;  // made once the window is final
-    std::unique_ptr<Frame> shown_;          // the frame last shown
+    ShownFrame shown_;
+    std::optional<std::pair<std::int64_t, ShownFrame::Rows>> changed_;  // per frame index
     Screenshots screenshots_;
     bool redrawAll_ = true;                  // the window was resized, uncovered or reset since
     std::optional<SurfaceUpdate> prepared_;  // drawn before the wait for the frame's due time
