@@ -47,6 +47,7 @@ LiveStats LiveSession::finish(EmuTime end, bool programEnded) {
     // last picture up until then, so that the show lasts its emulated time.
     if (programEnded) pacer_.waitFor(end);
     stats_.wall = clock_.now() - startWall_;
+    stats_.anchorShift = pacer_.anchorShift();
     const WallNs cpu = clock_.processCpu();
     stats_.cpu = cpu >= 0 && startCpu_ >= 0 ? cpu - startCpu_ : -1;
     stats_.emulated = end;

@@ -47,6 +47,7 @@ struct LiveStats {
     std::int64_t framesPresented = 0;
     std::int64_t framesSkipped = 0;
     std::int64_t anchorMoves = 0;
+    WallNs anchorShift = 0;               // wall time given up by those moves
     std::vector<WallNs> releaseLateness;  // per frame: present done minus due time
     std::vector<WallNs> keyLatency;       // per live press: event to the present that shows it
 };

@@ -34,7 +34,8 @@ void writeStatsFields(JsonWriter& json, const LiveStats& stats) {
     }
     json.field("framesPresented", stats.framesPresented)
         .field("framesSkipped", stats.framesSkipped)
-        .field("anchorMoves", stats.anchorMoves);
+        .field("anchorMoves", stats.anchorMoves)
+        .field("anchorShiftMs", ms(stats.anchorShift));
     json.key("releaseJitterMs")
         .beginObject()
         .field("median", ms(percentile(lateness, 50)))

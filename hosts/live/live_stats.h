@@ -9,7 +9,7 @@
 namespace title1 {
 
 // The fields of the --stats object, for a host that adds its own after them:
-// "pacingError", "cpuOverWall", "framesPresented", "framesSkipped", "anchorMoves",
+// "pacingError", "cpuOverWall", "framesPresented", "framesSkipped", "anchorMoves", "anchorShiftMs",
 // "releaseJitterMs": {"median", "p99", "max"}, "keyLatencyMs": [...]; times in milliseconds.
 // pacingError is (wall - emulated) / emulated over the whole run; cpuOverWall is null where the
 // host cannot measure CPU time.

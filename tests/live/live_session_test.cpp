@@ -148,6 +148,9 @@ TEST(LiveSession, StallMovesTheAnchorOnceAndTheShowGoesOn) {
     EXPECT_EQ(result.stats.anchorMoves, 1);
     EXPECT_EQ(result.run.exitStatus, 0);
     const double stallNs = 3e9;
+    // What the stall gave up is reported, all of the wall time beyond the show's.
+    EXPECT_NEAR(static_cast<double>(result.stats.anchorShift), stallNs,
+                2.0 * static_cast<double>(framePeriodNs));
     EXPECT_NEAR(static_cast<double>(result.stats.wall - toWholeNs(result.run.duration)), stallNs,
                 2.0 * static_cast<double>(framePeriodNs));
 }
@@ -158,11 +161,13 @@ TEST(LiveStats, JsonHasEveryFigure) {
     stats.cpu = 10'100'000;
     stats.emulated = seconds(1);
     stats.framesPresented = 70;
+    stats.anchorMoves = 2;
+    stats.anchorShift = 30'500'000;
     stats.releaseLateness = {3'000'000, 1'000'000, 2'000'000};
     stats.keyLatency = {12'500'000};
     EXPECT_EQ(statsJson(stats),
               "{\"pacingError\":0.01,\"cpuOverWall\":0.01,\"framesPresented\":70,"
-              "\"framesSkipped\":0,\"anchorMoves\":0,"
+              "\"framesSkipped\":0,\"anchorMoves\":2,\"anchorShiftMs\":30.5,"
               "\"releaseJitterMs\":{\"median\":2,\"p99\":3,\"max\":3},\"keyLatencyMs\":[12.5]}");
     stats.cpu = -1;
     EXPECT_NE(statsJson(stats).find("\"cpuOverWall\":null"), std::string::npos);

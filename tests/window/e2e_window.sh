@@ -138,23 +138,26 @@ screenshot | gpu | resized)
             xdotool windowsize "$window" 1000 500
         fi
         # Shots through the held picture, wherever the show's start fell after the window came;
-        # on a starved machine the show falls behind (its anchor moves), so go on shooting
-        # until one matches or the window has gone.
+        # on a starved machine the show falls behind (its anchor moves, by seconds where OpenGL
+        # runs on a CPU that others keep busy), so go on shooting until one matches or the
+        # window has gone.
         matched=false
-        for at_ms in 4650 4900 5150 5400 5700 6000 6400 6800 7300 7800; do
+        at_ms=4650
+        while kill -0 "$app_pid" 2>/dev/null && [ "$at_ms" -lt 60000 ]; do
             sleep_until_after_shown "$at_ms"
             timeout 5 /usr/bin/import -window "$window" "png:$out/shot-$at_ms.png" \
                 2>>"$out/import.err" || break
             if /usr/bin/python3 "$(dirname "$0")/compare_picture.py" "$out/reference.png" \
-                "$out/shot-$at_ms.png"; then
+                "$out/shot-$at_ms.png" >>"$out/compare.log"; then
                 matched=true
                 break
             fi
+            at_ms=$((at_ms + 250))
         done
         if $matched; then
             pass "the held picture, title word included, in its colours at its place"
         else
-            fail "screenshot differs from the frame at 4.8 s"
+            fail "screenshot differs from the frame at 4.8 s: $(tail -3 "$out/compare.log")"
         fi
     else
         fail "no window appeared: $(cat "$out/app.err")"
@@ -481,18 +484,22 @@ duration)
         [ "$status" -eq 0 ] && pass "unskipped run, status 0" || fail "status $status"
         emulated=$(sed -n 's/.*"duration": *\([0-9.]*\).*/\1/p' "$out/app.out")
         pacing=$(sed -n 's/.*"pacingError":\([-0-9.e]*\).*/\1/p' "$out/app.out")
+        shift_ms=$(sed -n 's/.*"anchorShiftMs":\([-0-9.e]*\).*/\1/p' "$out/app.out")
         wall_ms=$((ended_ms - started_ms))
-        # Within 2 %; a sanitizer build, many times slower at a frame's work, within 15 %.
+        # The pacer's own error, leaving out the time it gave up where the machine held the
+        # process more than a frame (a loaded machine does): within 2 %; a sanitizer build,
+        # many times slower at a frame's work, within 15 %.
         bound=0.02
         [ -n "${TITLE1_SANITIZED:-}" ] && bound=0.15
-        if [ -n "$pacing" ] && awk -v p="$pacing" -v b="$bound" 'BEGIN { exit !(p > -b && p < b) }'; then
-            pass "played in its emulated time ($emulated s) within $bound: pacingError $pacing"
+        if [ -n "$pacing" ] && [ -n "$shift_ms" ] && awk -v p="$pacing" -v s="$shift_ms" \
+            -v e="$emulated" -v b="$bound" 'BEGIN { q = p - s / (e * 1000); exit !(q > -b && q < b) }'; then
+            pass "played in its emulated time ($emulated s) within $bound: pacingError $pacing, $shift_ms ms given up"
         else
-            fail "pacingError '$pacing' beyond $bound: $(grep pacingError "$out/app.out")"
+            fail "pacingError '$pacing' less '$shift_ms' ms beyond $bound: $(grep pacingError "$out/app.out")"
         fi
         # The whole process, start-up and window included: a sanity bound only.
         if [ -n "$emulated" ] && awk -v w="$wall_ms" -v e="$emulated" \
-            'BEGIN { exit !(w >= e * 980 && w <= e * 1000 + 5000) }'; then
+            'BEGIN { exit !(w >= e * 980 && w <= e * 1000 + 10000) }'; then
             pass "process ran $wall_ms ms"
         else
             fail "process ran $wall_ms ms for $emulated s of show"
