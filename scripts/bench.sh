@@ -14,7 +14,7 @@ build=${1:-build-bench}
 page=docs/performance.md
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLE1_BENCHMARKS=ON -DTITLE1_WERROR=ON > /dev/null
-cmake --build "$build" -j "$(nproc)" --target title1-capture platform_benchmark > /dev/null
+cmake --build "$build" -j "$(nproc)" --target title1-capture window_floor platform_benchmark > /dev/null
 cmake --build "$build" -j "$(nproc)" --target recording_benchmark > /dev/null 2>&1 || true
 capture="$root/$build/bin/title1-capture"
 
@@ -117,16 +117,88 @@ latency_row() {
     row "$1: key latency" "$(json '", ".join(f"{v:.2f}" for v in d["keyLatencyMs"]) or "none seen"' < "$2") ms" "$3"
 }
 
-if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
-    Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5> display 2> xvfb.err &
-    pids+=($!)
+# A private Xvfb of the given screen size; sets DISPLAY. Stopped by cleanup, or stop_x.
+start_x() {
+    rm -f display
+    Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp -noreset 5> display 2> xvfb.err &
+    xvfb=$!
+    pids+=("$xvfb")
     for _ in $(seq 100); do [ -s display ] && break; sleep 0.05; done
     export DISPLAY=":$(cat display)" SDL_VIDEODRIVER=x11
+}
+stop_x() { kill "$xvfb" 2> /dev/null || true; wait "$xvfb" 2> /dev/null || true; }
+# Runs a command to its end, its --stats line into FILE; prints "cpu wall peakMiB" of the whole
+# process from the kernel's own accounting. With SIZE, the window is resized to it once shown.
+whole_process() {
+    local file=$1 size=$2
+    shift 2
+    python3 - "$file" "$size" "$@" << 'EOF2'
+import os, subprocess, sys, time
+out, size, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+start = time.monotonic()
+child = subprocess.Popen(command, stdout=open(out, "w"))
+if size != "-":
+    for _ in range(400):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(child.pid)],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            subprocess.run(["xdotool", "windowsize", found[0], *size.split("x")])
+            break
+        time.sleep(0.01)
+_, status, usage = os.wait4(child.pid, 0)
+wall = time.monotonic() - start
+print(f"{usage.ru_utime + usage.ru_stime:.4f} {wall:.4f} {usage.ru_maxrss / 1024:.1f}")
+EOF2
+}
+median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+
+# The window at a size, against window_floor, the plainest SDL presenter of the same frames at
+# the same size: pairs run in turn, so that a drift in the machine's speed touches both alike.
+window_row() {
+    local screen=$1 size=$2 pairs=5
+    start_x "$screen"
+    local loops=() floors=() ratios=() cpus=() walls=() peaks=() fcpus=() fwalls=() fpeaks=()
+    for _ in $(seq "$pairs"); do
+        read -r cpu wall peak <<< "$(whole_process window.json "$size" "$capture" --window --stats)"
+        read -r fcpu fwall fpeak <<< "$(whole_process floor.json - "$root/$build/benchmarks/window_floor" "$size")"
+        local loop floor
+        loop=$(json 'd["cpuOverWall"]' < window.json)
+        floor=$(json 'd["cpuOverWall"]' < floor.json)
+        loops+=("$loop") floors+=("$floor") cpus+=("$cpu") walls+=("$wall") peaks+=("$peak")
+        fcpus+=("$fcpu") fwalls+=("$fwall") fpeaks+=("$fpeak")
+        ratios+=("$(python3 -c "print(f'{$loop / $floor:.3f}')")")
+    done
+    stop_x
+    local label="window $size on Xvfb $screen, CPU drawing"
+    local cmd="title1-capture --window --stats"
+    local cpu wall
+    cpu=$(median "${cpus[@]}")
+    wall=$(median "${walls[@]}")
+    row "$label: --stats cpuOverWall (median of $pairs)" "$(median "${loops[@]}")" "$cmd"
+    row "$label: whole process CPU / wall" "$cpu s / $wall s = $(python3 -c "print(f'{$cpu / $wall:.4f}')")" "$cmd"
+    row "$label: peak memory" "$(median "${peaks[@]}") MiB" "$cmd"
+    row "$label: floor cpuOverWall, whole CPU / wall, peak" \
+        "$(median "${floors[@]}"); $(median "${fcpus[@]}") s / $(median "${fwalls[@]}") s; $(median "${fpeaks[@]}") MiB" \
+        "window_floor $size"
+    row "$label: in the loop over the floor (median of pairs)" "$(median "${ratios[@]}")x" \
+        "$cmd vs window_floor"
+    if [ "$size" = "-" ] || [ "$size" = 960x720 ]; then
+        local share
+        share=$(python3 -c "print(f'{$cpu / $wall:.4f}')")
+        goal "window whole process at most 0.02 of a core (960x720)" "$share <= 0.02" "$share"
+        goal "window peak memory at most 40 MiB (960x720)" "$(median "${peaks[@]}") <= 40" "$(median "${peaks[@]}") MiB"
+        goal "window loop at most 1.3x the floor (960x720)" "$(median "${ratios[@]}") <= 1.3" "$(median "${ratios[@]}")x"
+    fi
+}
+
+if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
+    # 1280x1024: the window starts at 960x720, 80 % of the screen in whole steps of 320x240.
+    window_row 1280x1024 960x720
+    window_row 3200x2000 2560x1600
+    start_x 1280x1024
     "$capture" --window --stats > window.json
-    stats_row "window under Xvfb" window.json "$(command_line --window --stats)"
-    cpu=$(json 'd["cpuOverWall"]' < window.json)
+    stats_row "window under Xvfb (960x720)" window.json "$(command_line --window --stats)"
     pacing=$(json 'd["pacingError"]' < window.json)
-    goal "window CPU over wall at most 0.02" "$cpu <= 0.02" "$cpu"
     goal "window pacing error under 0.01" "$pacing < 0.01" "$pacing"
     "$capture" --window --stats > window-key.json &
     app=$!
@@ -134,8 +206,9 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
     window=$(xdotool search --onlyvisible --pid "$app" 2> /dev/null | head -1 || true)
     [ -n "$window" ] && xdotool windowfocus --sync "$window" key space
     wait "$app"
-    latency_row "window under Xvfb" window-key.json \
+    latency_row "window under Xvfb (960x720)" window-key.json \
         "$(command_line --window --stats), xdotool key space at about 3 s"
+    stop_x
 fi
 
 if command -v tmux > /dev/null; then

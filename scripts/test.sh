@@ -17,6 +17,8 @@ export TITLE1_JOBS=$jobs
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLE1_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The live hosts' end-to-end tests again, twice each, with every core kept busy (about 3 min).
+tests/load/e2e_under_load.sh build 2
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTITLE1_SANITIZE=ON \
     -DTITLE1_BENCHMARKS=OFF -DTITLE1_WERROR=ON

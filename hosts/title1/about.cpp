@@ -20,6 +20,11 @@ status 2. TITLE1_HOST=window or TITLE1_HOST=terminal forces one of the two.
 Once the speed of the machine has been measured, Esc, Enter or Space cut the show short, but
 only with no Shift, Ctrl or Alt held and with Num Lock and Caps Lock off.
 
+In the window, F11 or Alt+Enter toggles fullscreen, and F12 saves the screen as a 320x200 PNG
+(title1-DATE-TIME.png, a new name each time) into $XDG_PICTURES_DIR, else the picture folder
+of the XDG user dirs (~/.config/user-dirs.dirs), else the current folder; stderr says where.
+The show never sees those keys.
+
   --help      this text (only as the sole argument)
   --version   the version (only as the sole argument)
 )";
