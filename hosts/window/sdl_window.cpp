@@ -82,15 +82,13 @@ SdlWindow::Opened SdlWindow::open(const std::string& title) {
 }
 
 bool SdlWindow::tryGpuRenderer() {
-    // Asking the display server is one round trip; OpenGL is loaded only when it can pay.
-    std::optional<bool> serverDirect;
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
-        serverDirect = WindowSystem(window_).serverTakesDirectRendering();
-    }
-    if (!worthTryingGpu(environment("SDL_RENDER_DRIVER").has_value(), gpuRenderNodeOpens(),
-                        serverDirect)) {
-        return false;
-    }
+    // OpenGL is loaded only where it can pay; the display server is asked only when a GPU is
+    // there to be used.
+    const bool named = environment("SDL_RENDER_DRIVER").has_value();
+    const bool node = !named && gpuRenderNodeOpens();
+    const std::optional<bool> serverDirect =
+        node ? serverTakesDirectRendering(window_) : std::nullopt;
+    if (!worthTryingGpu(named, node, serverDirect)) { return false; }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     SDL_RendererInfo info;
     if (renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0) {

@@ -85,12 +85,14 @@ bool WindowSystem::windowGone() const {
     return watchedWindowGone.load();
 }
 
-std::optional<bool> WindowSystem::serverTakesDirectRendering() const {
-    if (x11Display_ == nullptr) return std::nullopt;
-    auto* display = static_cast<Display*>(x11Display_);
+std::optional<bool> serverTakesDirectRendering(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
     int opcode = 0;
     int event = 0;
     int error = 0;
+    Display* display = info.info.x11.display;
     return XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
            XQueryExtension(display, "DRI2", &opcode, &event, &error);
 }

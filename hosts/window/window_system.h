@@ -49,14 +49,14 @@ class WindowSystem {
     // which puts back the handler SDL found before it closes the connection.
     void settle() const;
 
-    // Whether the display server lets a client render with a graphics processor of its own
-    // (X11: the DRI3 or DRI2 extension; a virtual framebuffer such as Xvfb has neither).
-    // nullopt where that cannot be asked (Wayland: every client renders itself).
-    std::optional<bool> serverTakesDirectRendering() const;
-
   private:
     int fd_ = -1;
     void* x11Display_ = nullptr;
 };
+
+// Whether the display server of `window` lets a client render with a graphics processor of its
+// own (X11: the DRI3 or DRI2 extension; a virtual framebuffer such as Xvfb has neither). nullopt
+// where that cannot be asked (Wayland: every client renders itself). One round trip.
+std::optional<bool> serverTakesDirectRendering(SDL_Window* window);
 
 }  // namespace title1

@@ -39,6 +39,27 @@ TEST(VideoDriver, WaylandNeedsARuntimeDirOrAnAbsoluteSocket) {
     EXPECT_FALSE(waylandUnreachable(std::nullopt, S("/run/user/1000/wayland-0")));
 }
 
+// OpenGL only where a GPU can draw for the window, or where the user named a renderer.
+TEST(VideoDriver, GpuTriedWhereItCanRender) {
+    struct Case {
+        bool named;
+        bool node;
+        std::optional<bool> serverDirect;
+        bool tried;
+    };
+    const Case cases[] = {
+        {false, false, std::nullopt, false},  // no GPU at all
+        {false, true, false, false},          // Xvfb on a machine with a GPU
+        {false, true, true, true},            // an X server with DRI3
+        {false, true, std::nullopt, true},    // Wayland with a GPU
+        {false, false, true, false},         {true, false, false, true},  // SDL_RENDER_DRIVER
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(worthTryingGpu(c.named, c.node, c.serverDirect), c.tried)
+            << c.named << c.node << c.serverDirect.value_or(false);
+    }
+}
+
 TEST(VideoDriver, CpuRasterisersByName) {
     EXPECT_TRUE(isCpuRasteriser("llvmpipe (LLVM 15.0.6, 256 bits)"));
     EXPECT_TRUE(isCpuRasteriser("softpipe"));
