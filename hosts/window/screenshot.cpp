@@ -163,7 +163,7 @@ std::string saveScreenshot(const Frame& frame, const std::string& folder,
     writePng(file, frame);
     file.close();
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
-        const std::string path =
+        std::string path =
             attempt == 1 ? stem + ".png" : stem + "-" + std::to_string(attempt) + ".png";
         // The temporary is removed when `file` goes; the name keeps the picture.
         if (linkAsNew(file.writePath(), path)) return path;
