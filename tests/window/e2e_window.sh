@@ -261,6 +261,7 @@ close | destroyed)
     fi
     ;;
 shotkey)
+    need /usr/bin/python3 /usr/bin/convert file
     start_x
     # The picture folder of the XDG user dirs, "$HOME" in it replaced, a space in its name.
     export HOME="$out/home" XDG_CONFIG_HOME="$out/config"
@@ -283,17 +284,17 @@ shotkey)
             shots=("$pictures"/title1-capture-*.png)
             [ "${#shots[@]}" -eq 4 ] && pass "4 shots in the user dirs' picture folder" ||
                 fail "${#shots[@]} shots: $(ls -A "$pictures" | tr '\n' ' ')"
-            matched=0
+            if /usr/bin/python3 "$(dirname "$0")/shot_in_frames.py" "$out/frames" "${shots[@]}" \
+                >"$out/shots.txt"; then
+                pass "each shot shows a frame of the run, pixel for pixel"
+            else
+                fail "shots and frames: $(tr '\n' ';' <"$out/shots.txt")"
+            fi
+            # 320x200, indexed or RGB as a --png still (the bytes: the window's unit tests).
             for shot in "${shots[@]}"; do
-                for frame in "$out/frames"/*.png; do
-                    if cmp -s "$shot" "$frame"; then
-                        matched=$((matched + 1))
-                        break
-                    fi
-                done
+                file -b "$shot" | grep -Eq '^PNG image data, 320 x 200, 8-bit(/color RGB| colormap)' ||
+                    fail "$(basename "$shot"): $(file -b "$shot")"
             done
-            [ "$matched" -eq "${#shots[@]}" ] && pass "each shot is a frame, byte for byte as --frames writes it" ||
-                fail "$matched of ${#shots[@]} shots match a frame"
             modes=$(stat -c %a "${shots[@]}" | sort -u | tr '\n' ' ')
             [ "$modes" = "640 " ] && pass "mode 0666 less the umask 027" || fail "modes $modes"
             [ -z "$(ls -A "$pictures" | grep '^\.')" ] && pass "no temporary left" ||
@@ -394,7 +395,7 @@ openbox)
     done
     ;;
 wayland)
-    need weston
+    need weston /usr/bin/python3 /usr/bin/convert
     start_x
     # A Wayland compositor of its own, drawing into the Xvfb (its headless backend has no seat,
     # which SDL 2 cannot start without).
@@ -429,12 +430,12 @@ wayland)
         frames=$(find "$out/frames" -name 'frame-*.png' | wc -l)
         [ "$frames" -eq 412 ] && pass "the whole show, 412 frames" || fail "$frames frames"
         shot=$(find "$out/shots" -name '*.png' | head -1)
-        matched=false
-        for frame in "$out/frames"/*.png; do
-            [ -n "$shot" ] && cmp -s "$shot" "$frame" && matched=true && break
-        done
-        $matched && pass "F12 over Wayland saved a frame of the show" ||
-            fail "no shot matching a frame ($(ls -A "$out/shots" | tr '\n' ' '))"
+        if [ -n "$shot" ] && /usr/bin/python3 "$(dirname "$0")/shot_in_frames.py" \
+            "$out/frames" "$shot" >"$out/shots.txt"; then
+            pass "F12 over Wayland saved a frame of the show"
+        else
+            fail "no shot showing a frame ($(ls -A "$out/shots" | tr '\n' ' '); $(cat "$out/shots.txt" 2>/dev/null))"
+        fi
     else
         fail "the run did not end"
     fi
