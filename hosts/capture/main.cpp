@@ -43,9 +43,11 @@ int capture(const title1::CaptureOptions& options) {
     }
 
     if (options.terminal) {
-        const std::optional<std::string> unfit =
-            canPlayInTerminal() ? terminalTooSmall()
-                                : "--terminal: standard input and output are not a terminal";
+        std::optional<std::string> unfit = terminalChoiceError();
+        if (!unfit)
+            unfit = canPlayInTerminal()
+                        ? terminalTooSmall()
+                        : "--terminal: standard input and output are not a terminal";
         if (unfit) {
             std::cerr << "title1-capture: " << *unfit << "\n";
             return noWindowExitStatus;

@@ -14,14 +14,6 @@ void CellEncoder::forget() {
     layout_.reset();
 }
 
-std::uint32_t CellEncoder::colourOf(std::uint32_t rgb) {
-    if (rgb != lastRgb_) {
-        lastRgb_ = rgb;
-        lastColour_ = terminalColour(depth_, rgb);
-    }
-    return lastColour_;
-}
-
 void CellEncoder::moveTo(int row, int column, std::string& out) {
     if (row == cursorRow_ && column == cursorColumn_) return;
     if (row == cursorRow_ && column > cursorColumn_) {
@@ -42,9 +34,9 @@ void CellEncoder::draw(const Cell& cell, std::string& out) {
     const bool newBackground = background_ != cell.lower;
     if (newForeground || newBackground) {
         out += "\x1b[";
-        if (newForeground) appendColourParameters(out, depth_, false, cell.upper);
+        if (newForeground) appendColourParameters(out, depth(), false, cell.upper);
         if (newForeground && newBackground) out += ';';
-        if (newBackground) appendColourParameters(out, depth_, true, cell.lower);
+        if (newBackground) appendColourParameters(out, depth(), true, cell.lower);
         out += 'm';
         if (newForeground) foreground_ = cell.upper;
         background_ = cell.lower;
@@ -56,6 +48,60 @@ void CellEncoder::draw(const Cell& cell, std::string& out) {
     ++cursorColumn_;
 }
 
+void CellEncoder::paintBlack(TerminalSize screen, int row, int from, int to, std::string& out) {
+    if (!lastCellWritable_ && row == screen.rows - 1) to = std::min(to, screen.columns - 1);
+    if (from >= to) return;
+    const std::uint32_t black = colours_.terminalColour(0);
+    moveTo(row, from, out);
+    for (int column = from; column < to; ++column) draw(Cell{black, black}, out);
+    // At the last column the cursor waits at the margin, or has wrapped: not known.
+    if (to >= screen.columns) cursorRow_ = -1;
+}
+
+void CellEncoder::startPainting(std::string& out) {
+    out += "\x1b[0m";
+    foreground_.reset();
+    background_.reset();
+    cursorRow_ = -1;
+}
+
+void CellEncoder::paintBlack(TerminalSize screen, std::string& out) {
+    startPainting(out);
+    for (int row = 0; row < screen.rows; ++row) paintBlack(screen, row, 0, screen.columns, out);
+    forget();
+}
+
+void CellEncoder::paintMargins(const PictureLayout& layout, std::string& out) {
+    const TerminalSize screen = layout.screen;
+    for (int row = 0; row < screen.rows; ++row) {
+        if (row < layout.top || row >= layout.top + layout.rows) {
+            paintBlack(screen, row, 0, screen.columns, out);
+        } else {
+            paintBlack(screen, row, 0, layout.left, out);
+            paintBlack(screen, row, layout.left + layout.columns, screen.columns, out);
+        }
+    }
+}
+
+void CellEncoder::drawRow(const PictureLayout& layout, const std::uint32_t* upper,
+                          const std::uint32_t* lower, int row, bool redraw, std::string& out) {
+    std::size_t at = static_cast<std::size_t>(row) * layout.columns;
+    for (int column = 0; column < layout.columns; ++column, ++at) {
+        const Cell cell{colours_.terminalColour(upper[column]),
+                        colours_.terminalColour(lower[column])};
+        if (!redraw && cells_[at] == cell) continue;
+        cells_[at] = cell;
+        const int screenRow = layout.top + row, screenColumn = layout.left + column;
+        if (!lastCellWritable_ && screenRow == layout.screen.rows - 1 &&
+            screenColumn == layout.screen.columns - 1)
+            continue;
+        moveTo(screenRow, screenColumn, out);
+        draw(cell, out);
+    }
+    // A cell written in the last column leaves the cursor's next column to the terminal.
+    if (cursorColumn_ >= layout.screen.columns) cursorRow_ = -1;
+}
+
 void CellEncoder::encode(const PictureLayout& layout, std::span<const std::uint32_t> pixels,
                          std::string& out) {
     const int width = layout.pixelWidth();
@@ -64,35 +110,22 @@ void CellEncoder::encode(const PictureLayout& layout, std::span<const std::uint3
 
     const bool redraw = layout_ != layout;
     if (redraw) {
-        // Black margins like the window's; erasing fills with the current background colour.
-        out += "\x1b[0;";
-        appendColourParameters(out, depth_, true, terminalColour(depth_, 0));
-        out += "m\x1b[2J";
-        foreground_.reset();
-        background_ = terminalColour(depth_, 0);
-        cursorRow_ = -1;
-        cursorColumn_ = -1;
+        // Every cell of the screen gets painted: the margins black, then the whole picture.
+        startPainting(out);
+        paintMargins(layout, out);
         layout_ = layout;
         cells_.assign(static_cast<std::size_t>(layout.columns) * layout.rows, Cell{});
         pixels_.assign(pixels.begin(), pixels.end());
     }
+    const std::size_t cellPixels = static_cast<std::size_t>(layout.pixelsPerCell) * width;
     for (int row = 0; row < layout.rows; ++row) {
-        const std::size_t first = static_cast<std::size_t>(2 * row) * width;
+        const std::size_t first = static_cast<std::size_t>(row) * cellPixels;
         const std::uint32_t* upper = pixels.data() + first;
-        const std::uint32_t* lower = upper + width;
-        // A row of cells whose two pixel rows are as before needs no look.
-        if (!redraw && std::equal(upper, lower + width, pixels_.begin() + first)) continue;
-        std::copy(upper, lower + width, pixels_.begin() + first);
-        std::size_t at = static_cast<std::size_t>(row) * layout.columns;
-        for (int column = 0; column < layout.columns; ++column, ++at) {
-            const Cell cell{colourOf(upper[column]), colourOf(lower[column])};
-            if (!redraw && cells_[at] == cell) continue;
-            cells_[at] = cell;
-            moveTo(layout.top + row, layout.left + column, out);
-            draw(cell, out);
-        }
-        // A cell written in the last column leaves the cursor's next column to the terminal.
-        if (cursorColumn_ >= layout.left + layout.columns) cursorRow_ = -1;
+        const std::uint32_t* lower = upper + (layout.pixelsPerCell == 2 ? width : 0);
+        // A row of cells whose pixel rows are as before needs no look.
+        if (!redraw && std::equal(upper, upper + cellPixels, pixels_.begin() + first)) continue;
+        std::copy(upper, upper + cellPixels, pixels_.begin() + first);
+        drawRow(layout, upper, lower, row, redraw, out);
     }
 }
 

@@ -1,9 +1,14 @@
-// Turns the scaled picture into the bytes that draw it on the terminal, and only the cells that
-// changed since the last frame. A cell is an upper half block (U+2580) whose foreground is the
-// upper pixel and background the lower one; a cell whose two pixels agree is a space on that
-// background, which leaves the foreground as it was. The encoder remembers the cells on the
-// screen, the cursor and the colours last selected, so it moves the cursor only over gaps and
-// selects a colour only when it changes. An unchanged frame encodes to nothing.
+// Turns the scaled picture into the bytes that draw it with character cells, and only the cells
+// that changed since the last frame. With half blocks a cell is an upper half block (U+2580)
+// whose foreground is the upper pixel and background the lower one, and a cell whose two pixels
+// agree is a space on that background, which leaves the foreground as it was; without them
+// (a terminal that does not speak UTF-8) every cell is one pixel, a space on its colour, so that
+// only ASCII is ever sent. The encoder remembers the cells on the screen, the cursor and the
+// colours last selected, so it moves the cursor only over gaps and selects a colour only when it
+// changes. An unchanged frame encodes to nothing.
+//
+// A redraw paints every cell of the terminal, the margins as black spaces: erasing would fill
+// them with the terminal's default background wherever it lacks background-colour erase.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +24,15 @@ namespace title1 {
 
 class CellEncoder {
   public:
-    explicit CellEncoder(ColourDepth depth) : depth_(depth) {}
+    // lastCellWritable: false for a terminal that scrolls when its bottom-right cell is written
+    // (wrap cannot be turned off and the cursor does not wait at the margin); that cell is then
+    // left alone.
+    explicit CellEncoder(ColourDepth depth, bool lastCellWritable = true)
+        : colours_(depth), lastCellWritable_(lastCellWritable) {}
 
     // Appends to `out` what turns the screen into `pixels` (layout.pixelWidth() x
     // layout.pixelHeight(), 0x00RRGGBB, row by row) at the layout's place. After a forget(),
-    // or when the layout changes, first clears the whole screen to black and draws every cell.
+    // or when the layout changes, first paints the whole screen: margins black, every cell.
     void encode(const PictureLayout& layout, std::span<const std::uint32_t> pixels,
                 std::string& out);
 
@@ -31,19 +40,28 @@ class CellEncoder {
     // taken again): the next frame redraws everything.
     void forget();
 
+    // Appends to `out` what paints every cell of the screen black, and forgets the cells: the
+    // ground a sixel picture is drawn on.
+    void paintBlack(TerminalSize screen, std::string& out);
+
+    ColourDepth depth() const { return colours_.depth(); }
+
   private:
     struct Cell {
         std::uint32_t upper = 0;
         std::uint32_t lower = 0;
         bool operator==(const Cell&) const = default;
     };
-    // terminalColour, remembering the last answer: pictures come in runs of one colour, and the
-    // nearest palette colour is a search.
-    std::uint32_t colourOf(std::uint32_t rgb);
+    void startPainting(std::string& out);
+    void paintBlack(TerminalSize screen, int row, int from, int to, std::string& out);
+    void paintMargins(const PictureLayout& layout, std::string& out);
     void moveTo(int row, int column, std::string& out);
     void draw(const Cell& cell, std::string& out);
+    void drawRow(const PictureLayout& layout, const std::uint32_t* upper,
+                 const std::uint32_t* lower, int row, bool redraw, std::string& out);
 
-    ColourDepth depth_;
+    ColourMatcher colours_;
+    bool lastCellWritable_;
     std::optional<PictureLayout> layout_;  // what `cells_` describes; nothing after forget()
     std::vector<Cell> cells_;              // on the screen now
     std::vector<std::uint32_t> pixels_;    // the picture they were made of
@@ -52,8 +70,6 @@ class CellEncoder {
     int cursorColumn_ = -1;
     std::optional<std::uint32_t> foreground_;
     std::optional<std::uint32_t> background_;
-    std::uint32_t lastRgb_ = 0;
-    std::uint32_t lastColour_ = terminalColour(depth_, 0);
 };
 
 }  // namespace title1

@@ -6,11 +6,16 @@
 // sequence (ESC [ ... final, ESC O x, ESC x) is dropped. An ESC right after a bare ESC makes the
 // first one the Esc key (a held Esc repeats faster than the wait); an ESC inside an unfinished
 // sequence cuts that sequence off.
+//
+// The terminal's answers come in the same stream: status reports (CSI 0 n) are counted for the
+// screen, which asks for one after each picture; other answers, and control strings (DCS, OSC,
+// APC, PM, SOS up to their terminator), are dropped like any sequence.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "hosts/live/live_session.h"
@@ -32,18 +37,25 @@ class KeyDecoder {
     // sequence cut off for that long is dropped.
     void expire(WallNs now, std::vector<LivePress>& presses);
 
+    // Status reports (CSI 0 n) read since the last call.
+    int takeStatusReports();
+
   private:
     enum class State {
         ground,
         escape,           // ESC seen
         controlSequence,  // ESC [ seen: parameters and intermediates until a final byte
         singleShift,      // ESC O seen: one more byte
+        string,           // ESC P, ESC ] and the like seen: a control string until ESC \\ or BEL
+        stringEscape,     // ESC inside a control string
     };
     void take(std::uint8_t byte, WallNs at, std::vector<LivePress>& presses);
 
     WallNs escWait_;
     State state_ = State::ground;
-    WallNs escapeAt_ = 0;  // when the ESC that started the sequence arrived
+    WallNs escapeAt_ = 0;     // when the ESC that started the sequence arrived
+    std::string parameters_;  // of the control sequence being read
+    int statusReports_ = 0;
 };
 
 }  // namespace title1

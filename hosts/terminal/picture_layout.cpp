@@ -1,20 +1,29 @@
 #include "hosts/terminal/picture_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace title1 {
 
-std::optional<PictureLayout> layoutFor(TerminalSize size) {
-    if (size.columns < minimumTerminalSize.columns || size.rows < minimumTerminalSize.rows)
+std::optional<PictureLayout> layoutFor(TerminalSize size, CellShape cell, int pixelsPerCell) {
+    if (size.columns < minimumTerminalSize.columns || size.rows < minimumTerminalSize.rows ||
+        cell.width <= 0 || cell.height <= 0)
         return std::nullopt;
-    // Width w needs 3w/4 pixel rows, 3w/8 cell rows: the widest picture whose height fits.
-    const int columns = std::min(size.columns, 8 * size.rows / 3);
-    const int rows = (3 * columns + 4) / 8;  // nearest whole cell row; never more than size.rows
+    // A picture c cells wide is c * width pixels across and so 3/4 of that down: 3 c width /
+    // (4 height) rows. The widest whose rows fit, then the nearest whole number of rows, which
+    // never comes to more than the terminal has.
+    const std::int64_t width = cell.width, height = cell.height;
+    const auto columns = static_cast<int>(
+        std::min<std::int64_t>(size.columns, 4 * height * size.rows / (3 * width)));
+    const auto rows = static_cast<int>((3 * width * columns + 2 * height) / (4 * height));
+    if (columns < 1 || rows < 1) return std::nullopt;
     PictureLayout layout;
+    layout.screen = size;
     layout.columns = columns;
     layout.rows = rows;
     layout.left = (size.columns - columns) / 2;
     layout.top = (size.rows - rows) / 2;
+    layout.pixelsPerCell = pixelsPerCell;
     return layout;
 }
 

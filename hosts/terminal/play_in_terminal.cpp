@@ -12,13 +12,17 @@
 
 #include "hosts/live/live_stats.h"
 #include "hosts/terminal/picture_layout.h"
+#include "hosts/terminal/terminal_environment.h"
+#include "hosts/terminal/terminal_probe.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "hosts/terminal/terminal_takeover.h"
 
 namespace title1 {
 namespace {
 
-constexpr int tooSmallStatus = 2;
+constexpr int refusedStatus = 2;
+// Sixel colour registers of a terminal that does not say: a VT340's.
+constexpr int assumedColourRegisters = 16;
 
 }  // namespace
 
@@ -27,6 +31,7 @@ std::string terminalStatsJson(const TerminalPlay& play) {
     std::sort(bytes.begin(), bytes.end());
     double total = 0;
     for (std::size_t count : bytes) total += static_cast<double>(count);
+    const double seconds = play.live ? static_cast<double>(play.live->stats.wall) / 1e9 : 0;
     JsonWriter json;
     json.beginObject();
     if (play.live) writeStatsFields(json, play.live->stats);
@@ -36,6 +41,12 @@ std::string terminalStatsJson(const TerminalPlay& play) {
         .field("mean", bytes.empty() ? 0.0 : total / static_cast<double>(bytes.size()))
         .field("max", bytes.empty() ? 0 : bytes.back())
         .endObject();
+    json.field("bytesWritten", play.bytesWritten)
+        .field("bytesPerSecond",
+               seconds > 0 ? static_cast<double>(play.bytesWritten) / seconds : 0.0)
+        .field("picturesDropped", play.picturesDropped);
+    if (!play.colours.empty()) json.field("colours", play.colours);
+    if (!play.graphics.empty()) json.field("graphics", play.graphics);
     return json.endObject().take();
 }
 
@@ -54,28 +65,55 @@ std::optional<std::string> terminalTooSmall() {
            std::to_string(minimumTerminalSize.rows) + " needed";
 }
 
+std::optional<std::string> terminalChoiceError() {
+    return forcedChoiceError(terminalEnvironment());
+}
+
 TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
                             std::string_view announcement) {
     TerminalPlay result;
-    if (const auto tooSmall = terminalTooSmall()) {
-        std::cerr << program << ": " << *tooSmall << "\n";
-        result.exitStatus = tooSmallStatus;
+    const TerminalEnvironment environment = terminalEnvironment();
+    if (const auto refused = forcedChoiceError(environment)) {
+        std::cerr << program << ": " << *refused << "\n";
+        result.exitStatus = refusedStatus;
         return result;
     }
+    if (const auto tooSmall = terminalTooSmall()) {
+        std::cerr << program << ": " << *tooSmall << "\n";
+        result.exitStatus = refusedStatus;
+        return result;
+    }
+    const std::optional<TerminfoEntry> terminfo = loadTerminfo(environment.term, terminfoPlaces());
+    const TerminfoEntry* entry = terminfo ? &*terminfo : nullptr;
     std::cerr << announcement << "\n" << std::flush;
 
     StopRequest stop = StopRequest::none;
     int writeError = 0;
     LiveRunResult live;
     try {
-        TerminalTakeover terminal(STDIN_FILENO, STDOUT_FILENO);
+        TerminalTakeover terminal(STDIN_FILENO, STDOUT_FILENO, screenModesFor(entry));
+        const bool sizeHasPixels = cellPixelsOf(STDOUT_FILENO).has_value();
+        const TerminalReplies replies = probeTerminal(terminal, !sizeHasPixels, environment, entry);
+        terminal.useStatusReports(replies.statusReports);
+        ScreenSetup setup;
+        setup.colours = colourDepthFor(environment, entry, replies);
+        setup.graphics =
+            graphicsFor(environment, replies, sizeHasPixels || replies.cellPixels.has_value());
+        setup.cellPixels = replies.cellPixels;
+        setup.colourRegisters = replies.colourRegisters.value_or(assumedColourRegisters);
+        setup.sixelArea = replies.sixelArea;
         SteadyWallClock clock;
-        TerminalScreen screen(terminal, colourDepthFor(std::getenv("COLORTERM")), clock);
+        TerminalScreen screen(terminal, setup, clock);
         live = playLive(options, screen, clock);
+        screen.finish();
         terminal.giveBack();
         stop = terminal.stopRequest();
         writeError = screen.writeError();
         result.bytesPerFrame = screen.bytesPerFrame();
+        result.bytesWritten = screen.bytesWritten();
+        result.picturesDropped = screen.picturesDropped();
+        result.colours = colourDepthName(setup.colours);
+        result.graphics = graphicsName(screen.graphics());
     } catch (const std::exception& error) {
         // The terminal was given back as the stack unwound.
         std::cerr << program << ": " << error.what() << "\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +21,19 @@ struct TerminalPlay {
     int exitStatus = 0;
     std::optional<LiveRunResult> live;       // when the show was played
     std::vector<std::size_t> bytesPerFrame;  // written to the terminal for each frame
+    std::size_t bytesWritten = 0;            // in all
+    std::int64_t picturesDropped = 0;        // not sent, the terminal being behind
+    std::string colours;                     // the colour level ("24bit", "256", "16", "8")
+    std::string graphics;                    // "sixel", "blocks" or "spaces"
 };
 
-// statsJson of the run with "bytesPerFrame": {"median", "mean", "max"} added, in bytes.
+// statsJson of the run with the terminal's figures added: "bytesPerFrame": {"median", "mean",
+// "max"}, "bytesWritten", "bytesPerSecond" (over the run's wall time), "picturesDropped",
+// "colours" and "graphics".
 std::string terminalStatsJson(const TerminalPlay& play);
+
+// The one-line reason when TITLE1_COLOURS or TITLE1_GRAPHICS is not a choice.
+std::optional<std::string> terminalChoiceError();
 
 // The one-line reason, found size and needed size, when the terminal is too small for the
 // picture; nothing when it is big enough.
@@ -31,7 +41,8 @@ std::optional<std::string> terminalTooSmall();
 
 // Plays the show in the terminal. `announcement`, one line, goes to stderr just before the screen
 // is taken over; error messages start with `program`. A terminal smaller than the picture's
-// minimum gets a one-line message and exit status 2, and is left untouched. However the show
+// minimum, or a forced choice that is not one, gets a one-line message and exit status 2, and
+// the terminal is left untouched. However the show
 // ends, the terminal is given back as it was found; the run's own error message, if any, is left
 // to the caller. Ctrl+C and SIGTERM end it with status 0, as the viewer's choice; SIGHUP ends it
 // quietly, by that signal.

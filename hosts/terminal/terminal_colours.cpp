@@ -1,93 +1,119 @@
 #include "hosts/terminal/terminal_colours.h"
 
 #include <array>
-#include <string_view>
+
+#include "hosts/terminal/decimal.h"
+#include "hosts/terminal/perceptual_colour.h"
 
 namespace title1 {
 namespace {
 
 // Levels of the six steps of the 256-colour cube.
-constexpr std::array<int, 6> cubeLevels{0, 95, 135, 175, 215, 255};
+constexpr std::array<std::uint32_t, 6> cubeLevels{0, 95, 135, 175, 215, 255};
 
-int nearestCubeStep(int value) {
-    int best = 0;
-    for (int step = 1; step < 6; ++step) {
-        const int distance = value - cubeLevels[step];
-        const int bestDistance = value - cubeLevels[best];
-        if (distance * distance < bestDistance * bestDistance) best = step;
-    }
-    return best;
+// The VGA text palette, in the order of the ANSI colour numbers (black, red, green, yellow,
+// blue, magenta, cyan, white, then the bright ones).
+constexpr std::array<std::uint32_t, 16> basicColours{
+    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+std::array<OkLab, 256> makePaletteLab() {
+    std::array<OkLab, 256> lab{};
+    for (int index = 0; index < 256; ++index)
+        lab[static_cast<std::size_t>(index)] =
+            toOkLab(paletteIndexRgb(static_cast<std::uint8_t>(index)));
+    return lab;
 }
-
-int squaredDistance(std::uint32_t a, std::uint32_t b) {
-    int sum = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        sum += d * d;
-    }
-    return sum;
-}
-
-void appendNumber(std::string& out, unsigned value) {
-    char digits[4];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) out += digits[--count];
+const std::array<OkLab, 256>& paletteLab() {
+    static const std::array<OkLab, 256> lab = makePaletteLab();
+    return lab;
 }
 
 }  // namespace
 
-ColourDepth colourDepthFor(const char* colorterm) {
-    if (colorterm == nullptr) return ColourDepth::palette256;
-    const std::string_view value(colorterm);
-    return value == "truecolor" || value == "24bit" ? ColourDepth::trueColour
-                                                    : ColourDepth::palette256;
+std::string_view colourDepthName(ColourDepth depth) {
+    switch (depth) {
+        case ColourDepth::trueColour:
+            return "24bit";
+        case ColourDepth::palette256:
+            return "256";
+        case ColourDepth::basic16:
+            return "16";
+        case ColourDepth::basic8:
+            return "8";
+    }
+    return "";
+}
+
+std::optional<ColourDepth> colourDepthNamed(std::string_view name) {
+    for (ColourDepth depth : {ColourDepth::trueColour, ColourDepth::palette256,
+                              ColourDepth::basic16, ColourDepth::basic8})
+        if (colourDepthName(depth) == name) return depth;
+    return std::nullopt;
 }
 
 std::uint32_t paletteIndexRgb(std::uint8_t index) {
+    if (index < 16) return basicColours[index];
     if (index >= 232) {
         const std::uint32_t grey = 8 + 10 * (index - 232u);
         return grey << 16 | grey << 8 | grey;
     }
     const int cube = index - 16;
-    const auto level = [](int step) { return static_cast<std::uint32_t>(cubeLevels[step]); };
-    return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
+    return cubeLevels[static_cast<std::size_t>(cube / 36)] << 16 |
+           cubeLevels[static_cast<std::size_t>(cube / 6 % 6)] << 8 |
+           cubeLevels[static_cast<std::size_t>(cube % 6)];
 }
 
-std::uint8_t nearestPaletteIndex(std::uint32_t rgb) {
-    const int red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-    const auto cube = static_cast<std::uint8_t>(16 + 36 * nearestCubeStep(red) +
-                                                6 * nearestCubeStep(green) + nearestCubeStep(blue));
-    // The grey ramp runs 8, 18, ... 238: the step nearest the mean is the best grey.
-    const int mean = (red + green + blue) / 3;
-    const int greyStep = mean < 8 ? 0 : mean > 238 ? 23 : (mean - 8 + 5) / 10;
-    const auto grey = static_cast<std::uint8_t>(232 + greyStep);
-    return squaredDistance(rgb, paletteIndexRgb(grey)) < squaredDistance(rgb, paletteIndexRgb(cube))
-               ? grey
-               : cube;
+std::uint8_t nearestPaletteIndex(ColourDepth depth, std::uint32_t rgb) {
+    int first = 16, last = 255;
+    if (depth == ColourDepth::basic16) first = 0, last = 15;
+    if (depth == ColourDepth::basic8) first = 0, last = 7;
+    const std::array<OkLab, 256>& lab = paletteLab();
+    const OkLab pixel = toOkLab(rgb);
+    int best = first;
+    double bestDistance = hueKeepingDistance(pixel, lab[static_cast<std::size_t>(first)]);
+    for (int index = first + 1; index <= last; ++index) {
+        const double distance = hueKeepingDistance(pixel, lab[static_cast<std::size_t>(index)]);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = index;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
 }
 
-std::uint32_t terminalColour(ColourDepth depth, std::uint32_t rgb) {
-    return depth == ColourDepth::trueColour ? rgb & 0xFFFFFF : nearestPaletteIndex(rgb);
+std::uint32_t ColourMatcher::terminalColour(std::uint32_t rgb) {
+    rgb &= 0xFFFFFF;
+    if (depth_ == ColourDepth::trueColour) return rgb;
+    Remembered& slot = remembered_[(rgb * 2654435761u) >> 20];
+    if (slot.rgb != rgb) {
+        slot.rgb = rgb;
+        slot.colour = nearestPaletteIndex(depth_, rgb);
+    }
+    return slot.colour;
 }
 
 void appendColourParameters(std::string& out, ColourDepth depth, bool background,
                             std::uint32_t colour) {
-    out += background ? "48;" : "38;";
-    if (depth == ColourDepth::palette256) {
-        out += "5;";
-        appendNumber(out, colour);
-        return;
+    switch (depth) {
+        case ColourDepth::trueColour:
+            out += background ? "48;2;" : "38;2;";
+            appendDecimal(out, (colour >> 16) & 0xFF);
+            out += ';';
+            appendDecimal(out, (colour >> 8) & 0xFF);
+            out += ';';
+            appendDecimal(out, colour & 0xFF);
+            return;
+        case ColourDepth::palette256:
+            out += background ? "48;5;" : "38;5;";
+            appendDecimal(out, colour);
+            return;
+        case ColourDepth::basic16:
+        case ColourDepth::basic8:
+            // 30-37 and 40-47 for the first eight, 90-97 and 100-107 for the bright ones.
+            appendDecimal(out, (colour < 8 ? 30 : 82) + (background ? 10 : 0) + colour);
+            return;
     }
-    out += "2;";
-    appendNumber(out, (colour >> 16) & 0xFF);
-    out += ';';
-    appendNumber(out, (colour >> 8) & 0xFF);
-    out += ';';
-    appendNumber(out, colour & 0xFF);
 }
 
 }  // namespace title1

@@ -1,7 +1,9 @@
-// The live screen of the terminal host: shows each frame as half-block cells in the terminal
-// that a TerminalTakeover holds, and reads the keys typed into it. Only the cells that changed
-// are written, a whole frame in one write; an unchanged frame writes nothing. The size is read
-// again after SIGWINCH, and then, as after Ctrl+Z and fg, the picture is redrawn whole.
+// The live screen of the terminal host: shows each frame in the terminal that a
+// TerminalTakeover holds, as sixel graphics or as cells, and reads the keys typed into it. Only
+// what changed is written, a whole picture at a time through a PictureQueue, so that a slow
+// terminal gets fewer pictures rather than a growing backlog; an unchanged frame writes nothing.
+// The size is read again after SIGWINCH, and then, as after Ctrl+Z and fg, the picture is
+// redrawn whole. Input is read at every frame boundary, also while a picture waits to go out.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,9 @@
 #include "hosts/terminal/cell_encoder.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/picture_layout.h"
+#include "hosts/terminal/picture_queue.h"
+#include "hosts/terminal/sixel_encoder.h"
+#include "hosts/terminal/sixel_layout.h"
 #include "hosts/terminal/terminal_takeover.h"
 #include "platform/timing.h"
 
@@ -22,28 +27,57 @@ namespace title1 {
 
 // The size of the terminal on fd, or 0x0 when it cannot be read.
 TerminalSize terminalSizeOf(int fd);
+// The size of its cells in pixels, when the window size carries it and it is plausible.
+std::optional<CellShape> cellPixelsOf(int fd);
+
+// How the screen draws, as decided from the terminal's capabilities.
+struct ScreenSetup {
+    ColourDepth colours = ColourDepth::trueColour;
+    Graphics graphics = Graphics::halfBlocks;
+    std::optional<CellShape> cellPixels;  // from the terminal's answer, when the size lacks it
+    int colourRegisters = 256;            // for sixel
+    std::optional<PixelArea> sixelArea;   // the largest sixel image, when the terminal says
+};
+
+// A sixel picture in a terminal that never says its cells' size assumes cells of this size.
+constexpr CellShape assumedCellPixels{10, 20};
 
 class TerminalScreen final : public LiveScreen {
   public:
-    TerminalScreen(TerminalTakeover& terminal, ColourDepth depth, WallClock& clock);
+    TerminalScreen(TerminalTakeover& terminal, const ScreenSetup& setup, WallClock& clock);
 
     bool present(const Frame& frame) override;
     bool pumpEvents(std::vector<LivePress>& presses) override;
 
+    // The show is over: the picture on its way is cut short where the terminal can take it,
+    // before the terminal is given back.
+    void finish();
+
     // Bytes written to the terminal for each frame presented, unchanged frames (0) included.
     const std::vector<std::size_t>& bytesPerFrame() const { return bytesPerFrame_; }
+    // Every byte written, and the pictures not sent because the terminal was behind.
+    std::size_t bytesWritten() const { return queue_.bytesWritten(); }
+    std::int64_t picturesDropped() const { return picturesDropped_; }
     // errno of a failed write to the terminal, which ended the show; 0 if none failed.
     int writeError() const { return writeError_; }
+    // How the pictures are being drawn: sixel, or cells when sixel does not fit.
+    Graphics graphics() const;
 
   private:
     void readSize();
-    bool writeFrame(const std::string& bytes);
+    void readInput();
+    bool sendPicture(const std::string& bytes);
 
     TerminalTakeover& terminal_;
     WallClock& clock_;
-    CellEncoder encoder_;
+    ScreenSetup setup_;
+    CellEncoder cells_;
+    SixelEncoder sixel_;
+    PictureQueue queue_;
     KeyDecoder keys_;
-    std::optional<PictureLayout> layout_;  // nothing while the terminal is too small
+    std::vector<LivePress> arrived_;       // read, not yet handed over
+    std::optional<PictureLayout> layout_;  // cells; nothing while the terminal is too small
+    std::optional<SixelLayout> sixelLayout_;
     std::unique_ptr<AreaScaler> scaler_;
     bool mustReadSize_ = true;  // at the start, and after the terminal was taken again
     bool tooSmallShown_ = false;
@@ -52,6 +86,7 @@ class TerminalScreen final : public LiveScreen {
     std::vector<std::uint32_t> scaled_;  // the picture at the terminal's size
     std::string output_;
     std::vector<std::size_t> bytesPerFrame_;
+    std::int64_t picturesDropped_ = 0;
     int writeError_ = 0;
 };
 

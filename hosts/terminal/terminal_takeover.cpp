@@ -1,8 +1,10 @@
 #include "hosts/terminal/terminal_takeover.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,21 +17,36 @@
 namespace title1 {
 namespace {
 
-// Alternate screen (saving the cursor), cursor hidden, no automatic wrap at the last column.
-constexpr std::string_view enterSequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-// Default colours, wrap and cursor back, main screen with the cursor where it was.
-constexpr std::string_view leaveSequence = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view statusReportQuery = "\x1b[5n";
+// CAN: ends an escape sequence or a control string the terminal is in the middle of, when a
+// signal gives the terminal back between two parts of a picture.
+constexpr std::string_view cancelSequence = "\x18";
+
+constexpr std::size_t sequenceCapacity = 512;
+struct Sequence {
+    char bytes[sequenceCapacity] = {};
+    std::size_t size = 0;
+    void set(std::string_view text) {
+        size = std::min(text.size(), sequenceCapacity);
+        std::memcpy(bytes, text.data(), size);
+    }
+    std::string_view view() const { return {bytes, size}; }
+};
 
 // What the signal handlers need, in static storage: they may run at any moment.
 struct Shared {
     int inputFd = -1;
-    int outputFd = -1;
+    int writeFd = -1;
     termios original{};
     termios raw{};
+    Sequence enter;
+    Sequence leave;
     volatile std::sig_atomic_t taken = 0;       // the terminal is in the show's mode now
     volatile std::sig_atomic_t stopSignal = 0;  // the first stop signal, 0 for none
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t continued = 0;
+    volatile std::sig_atomic_t statusReports = 0;  // the terminal answers CSI 5 n
+    volatile std::sig_atomic_t outstanding = 0;    // requests written, not answered yet
 };
 Shared shared;
 bool takeoverExists = false;
@@ -53,31 +70,91 @@ std::array<Handled, 11> handled{{{SIGINT, Role::stop},
                                  {SIGILL, Role::crash},
                                  {SIGABRT, Role::crash}}};
 
-void writeFully(int fd, std::string_view bytes) {
+long long nowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+int msLeft(long long deadline) {
+    const long long left = deadline - nowMs();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Writes all of bytes unless the terminal takes nothing until the deadline; false then, or when
+// the terminal is gone. Async-signal-safe.
+bool writeUntil(int fd, std::string_view bytes, long long deadline) {
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written > 0)
+        if (written > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(written));
-        else if (written < 0 && errno == EINTR)
+        } else if (written < 0 && errno == EINTR) {
             continue;
-        else
-            return;  // the terminal is gone; nothing more can be given back
+        } else if (written < 0 && errno == EAGAIN) {
+            pollfd out{fd, POLLOUT, 0};
+            if (poll(&out, 1, msLeft(deadline)) <= 0 && msLeft(deadline) == 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads, and drops, what the terminal sends until `wanted` status reports (ESC [ digits n) have
+// come in or the deadline passes. Async-signal-safe.
+void readReports(int fd, int wanted, long long deadline) {
+    int state = 0;  // 0 text, 1 ESC, 2 ESC [, 3 ESC [ digits
+    while (wanted > 0) {
+        pollfd in{fd, POLLIN, 0};
+        const int ready = poll(&in, 1, msLeft(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        unsigned char buffer[256];
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0) return;
+        for (ssize_t i = 0; i < count; ++i) {
+            const unsigned char byte = buffer[i];
+            if (byte == 0x1B) {
+                state = 1;
+            } else if (state == 1) {
+                state = byte == '[' ? 2 : 0;
+            } else if (state >= 2 && byte >= '0' && byte <= '9') {
+                state = 3;
+            } else {
+                if (state == 3 && byte == 'n') --wanted;
+                state = 0;
+            }
+        }
     }
 }
 
-// Async-signal-safe.
-void giveBackNow() {
+// Async-signal-safe. `midPicture`: a picture may have been cut anywhere.
+void giveBackNow(bool midPicture) {
     if (!shared.taken) return;
     shared.taken = 0;
-    writeFully(shared.outputFd, leaveSequence);
-    // TCSAFLUSH also drops what was typed and not read, so that it never reaches the shell.
-    tcsetattr(shared.inputFd, TCSAFLUSH, &shared.original);
+    const long long deadline = nowMs() + giveBackWaitMs;
+    if (midPicture) writeUntil(shared.writeFd, cancelSequence, deadline);
+    writeUntil(shared.writeFd, shared.leave.view(), deadline);
+    if (shared.statusReports) {
+        // One more question, and every answer read before the terminal is the shell's again.
+        writeUntil(shared.writeFd, statusReportQuery, deadline);
+        readReports(shared.inputFd, shared.outstanding + 1, deadline);
+    }
+    shared.outstanding = 0;
+    // Set at once, not once the output is out (TCSAFLUSH), which a stuck terminal would never
+    // let happen; what was typed and not read is dropped, so that it never reaches the shell.
+    tcsetattr(shared.inputFd, TCSANOW, &shared.original);
+    tcflush(shared.inputFd, TCIFLUSH);
+}
+
+void giveBackAtExit() {
+    giveBackNow(true);
 }
 
 void takeNow() {
     shared.taken = 1;
     tcsetattr(shared.inputFd, TCSANOW, &shared.raw);
-    writeFully(shared.outputFd, enterSequence);
+    writeUntil(shared.writeFd, shared.enter.view(), nowMs() + giveBackWaitMs);
 }
 
 Handled* entryFor(int signal) {
@@ -93,7 +170,7 @@ void onSignal(int signal, siginfo_t* info, void*) {
         case Role::stop:
             if (shared.stopSignal != 0) {
                 // Asked twice: the show is not answering; give the terminal back and go.
-                giveBackNow();
+                giveBackNow(true);
                 _exit(signal == SIGHUP ? 128 + SIGHUP : 0);
             }
             shared.stopSignal = signal;
@@ -102,7 +179,7 @@ void onSignal(int signal, siginfo_t* info, void*) {
             shared.resized = 1;
             break;
         case Role::suspend: {
-            giveBackNow();
+            giveBackNow(true);
             struct sigaction stopByDefault {};
             stopByDefault.sa_handler = SIG_DFL;
             sigemptyset(&stopByDefault.sa_mask);
@@ -125,7 +202,7 @@ void onSignal(int signal, siginfo_t* info, void*) {
             shared.continued = 1;
             break;
         case Role::crash:
-            giveBackNow();
+            giveBackNow(true);
             sigaction(signal, &entry->previous, nullptr);
             // A fault happens again when the handler returns; a sent signal must be sent again.
             if (info == nullptr || info->si_code <= 0) raise(signal);
@@ -149,7 +226,7 @@ void installHandlers() {
         if (ignored && entry.role != Role::crash) continue;
         struct sigaction action {};
         action.sa_sigaction = onSignal;
-        action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a stop interrupts a blocked write
+        action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a stop interrupts a wait
         if (entry.role == Role::resize || entry.role == Role::resume) action.sa_flags |= SA_RESTART;
         // One handler at a time: a stop signal never lands inside a suspension's give-back.
         action.sa_mask = handledSignals();
@@ -179,6 +256,20 @@ termios rawFrom(const termios& original) {
     return raw;
 }
 
+// A descriptor of the terminal's own, opened without O_NONBLOCK's effect reaching the shell's:
+// the flag belongs to an open file description, which the shell shares with standard output.
+int nonBlockingWriter(int outputFd, bool& own) {
+    own = false;
+    if (const char* name = ttyname(outputFd)) {
+        const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            own = true;
+            return fd;
+        }
+    }
+    return outputFd;  // writes may then block: no worse than before
+}
+
 class SignalsHeld {
   public:
     explicit SignalsHeld(const sigset_t& set) { pthread_sigmask(SIG_BLOCK, &set, &previous_); }
@@ -192,25 +283,30 @@ class SignalsHeld {
 
 }  // namespace
 
-TerminalTakeover::TerminalTakeover(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd) {
+TerminalTakeover::TerminalTakeover(int inputFd, int outputFd, const ScreenModes& modes)
+    : inputFd_(inputFd), outputFd_(outputFd), writeFd_(outputFd), modes_(modes) {
     if (takeoverExists) throw std::logic_error("the terminal is already taken");
     termios original{};
     if (tcgetattr(inputFd, &original) != 0)
         throw std::runtime_error(std::string("cannot read the terminal's modes: ") +
                                  std::strerror(errno));
-    static const bool atExitRegistered = std::atexit(giveBackNow) == 0;
+    static const bool atExitRegistered = std::atexit(giveBackAtExit) == 0;
     (void)atExitRegistered;
+    writeFd_ = nonBlockingWriter(outputFd, ownWriteFd_);
 
     const sigset_t signals = handledSignals();
     const SignalsHeld held(signals);
     shared.inputFd = inputFd;
-    shared.outputFd = outputFd;
+    shared.writeFd = writeFd_;
     shared.original = original;
     shared.raw = rawFrom(original);
+    shared.enter.set(modes.enter);
+    shared.leave.set(modes.leave);
     shared.stopSignal = 0;
     shared.resized = 0;
     shared.continued = 0;
+    shared.statusReports = 0;
+    shared.outstanding = 0;
     installHandlers();
     shared.taken = 1;
     if (tcsetattr(inputFd, TCSANOW, &shared.raw) != 0) {
@@ -218,10 +314,11 @@ TerminalTakeover::TerminalTakeover(int inputFd, int outputFd)
         shared.taken = 0;
         tcsetattr(inputFd, TCSANOW, &original);
         uninstallHandlers();
+        if (ownWriteFd_) close(writeFd_);
         throw std::runtime_error(std::string("cannot set the terminal's modes: ") +
                                  std::strerror(error));
     }
-    writeFully(outputFd, enterSequence);
+    writeUntil(writeFd_, modes.enter, nowMs() + giveBackWaitMs);
     takeoverExists = true;
 }
 
@@ -233,9 +330,14 @@ void TerminalTakeover::giveBack() {
     if (given_) return;
     given_ = true;
     const sigset_t signals = handledSignals();
-    const SignalsHeld held(signals);
-    giveBackNow();
-    uninstallHandlers();
+    {
+        const SignalsHeld held(signals);
+        giveBackNow(false);
+        uninstallHandlers();
+        shared.writeFd = outputFd_;
+    }
+    if (ownWriteFd_) close(writeFd_);
+    writeFd_ = outputFd_;
     takeoverExists = false;
 }
 
@@ -273,28 +375,41 @@ bool TerminalTakeover::readyToDraw(bool& redrawAll) {
     return shared.taken;
 }
 
-bool TerminalTakeover::writeAll(std::string_view bytes, int& error) {
+std::size_t TerminalTakeover::writeSome(std::string_view bytes, int& error) {
     error = 0;
-    sigset_t suspend;
-    sigemptyset(&suspend);
-    sigaddset(&suspend, SIGTSTP);
-    const SignalsHeld held(suspend);
-    while (!bytes.empty()) {
-        if (shared.stopSignal != 0) return false;
-        const ssize_t written = write(outputFd_, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd out{outputFd_, POLLOUT, 0};
-            poll(&out, 1, 100);
-        } else {
-            error = written < 0 ? errno : EIO;
-            return false;
-        }
+    if (given_ || bytes.empty()) return 0;
+    for (;;) {
+        const ssize_t written = write(writeFd_, bytes.data(), bytes.size());
+        if (written >= 0) return static_cast<std::size_t>(written);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) error = errno;
+        return 0;
     }
-    return true;
+}
+
+bool TerminalTakeover::writeWithin(std::string_view bytes, int waitMs) {
+    return !given_ && writeUntil(writeFd_, bytes, nowMs() + waitMs);
+}
+
+void TerminalTakeover::useStatusReports(bool answered) {
+    shared.statusReports = answered ? 1 : 0;
+}
+
+bool TerminalTakeover::usesStatusReports() const {
+    return shared.statusReports != 0;
+}
+
+void TerminalTakeover::reportRequested() {
+    shared.outstanding = shared.outstanding + 1;
+}
+
+void TerminalTakeover::reportsAnswered(int count) {
+    const int left = shared.outstanding - count;
+    shared.outstanding = left > 0 ? left : 0;
+}
+
+int TerminalTakeover::reportsOutstanding() const {
+    return shared.outstanding;
 }
 
 }  // namespace title1

@@ -1,8 +1,15 @@
 // Takes the terminal over for the show and gives it back exactly as it was, however the program
 // ends. Taking over: raw input (no echo, no line editing, no flow control, but Ctrl+C and Ctrl+Z
-// still make their signals), the alternate screen, the cursor hidden, no line wrap. Giving back:
-// the saved terminal modes, the main screen with the cursor where it was, all from a few
-// async-signal-safe calls (write, tcsetattr) kept apart so that signal handlers can run them too.
+// still make their signals), then the terminal's own sequences for the alternate screen, the
+// hidden cursor and no line wrap, where it has them. Giving back: the screen sequences undone,
+// the saved terminal modes, and what was typed but not read dropped, all from a few
+// async-signal-safe calls (write, poll, read, tcsetattr) kept apart so that signal handlers can
+// run them too. Output goes through a descriptor of its own that never blocks, so that a slow
+// terminal never holds the show, and a give-back waits a bounded time at most.
+//
+// A terminal that answers status reports (CSI 5 n) is asked for one after each picture; the
+// give-back asks once more and reads until every answer is in (for a bounded time), so that no
+// answer reaches the shell afterwards.
 //
 // Signals while the terminal is taken: SIGINT, SIGTERM and SIGHUP only ask the show to stop (a
 // second one gives the terminal back and exits at once, for a show that does not answer);
@@ -12,21 +19,28 @@
 // show started stay ignored.
 #pragma once
 
+#include <sys/types.h>
+
 #include <csignal>
 #include <cstddef>
 #include <string_view>
+
+#include "hosts/terminal/terminal_capabilities.h"
 
 namespace title1 {
 
 // Which signal asked the show to stop, if one did.
 enum class StopRequest { none, interrupt, terminate, hangUp };
 
+// How long a give-back waits for the terminal to take its bytes and answer.
+constexpr int giveBackWaitMs = 1000;
+
 class TerminalTakeover {
   public:
-    // Takes the terminal: termios on inputFd, escape sequences to outputFd. Throws
+    // Takes the terminal: termios on inputFd, the modes' enter sequence to outputFd. Throws
     // std::runtime_error (the terminal untouched) if its modes cannot be read or set. One
     // takeover at a time in a process.
-    TerminalTakeover(int inputFd, int outputFd);
+    TerminalTakeover(int inputFd, int outputFd, const ScreenModes& modes = screenModesFor(nullptr));
     ~TerminalTakeover();  // gives the terminal back, if not given already
     TerminalTakeover(const TerminalTakeover&) = delete;
     TerminalTakeover& operator=(const TerminalTakeover&) = delete;
@@ -35,7 +49,9 @@ class TerminalTakeover {
     void giveBack();
 
     int inputFd() const { return inputFd_; }
-    int outputFd() const { return outputFd_; }
+    // The descriptor the show writes to: the terminal, never blocking.
+    int outputFd() const { return writeFd_; }
+    const ScreenModes& modes() const { return modes_; }
 
     StopRequest stopRequest() const;
     // True once since the terminal's size last changed.
@@ -45,14 +61,27 @@ class TerminalTakeover {
     // `redrawAll` set; it returns false while the process runs in the background.
     bool readyToDraw(bool& redrawAll);
 
-    // Writes all of `bytes` to the terminal, with Ctrl+Z held back until they are out so that
-    // a frame never spills onto the main screen. Stops early, returning false, when the show has
-    // been asked to stop or the terminal fails; `error` is then errno, or 0 for a stop.
-    bool writeAll(std::string_view bytes, int& error);
+    // Writes what the terminal takes of `bytes` now, without waiting: the count written, 0 when
+    // it takes nothing. On a failure returns 0 with `error` set to errno (0 otherwise).
+    std::size_t writeSome(std::string_view bytes, int& error);
+    // Writes all of `bytes`, unless the terminal takes nothing for `waitMs`; false then, or on
+    // a failure.
+    bool writeWithin(std::string_view bytes, int waitMs);
+
+    // Status reports: whether the terminal answers them, and the requests written and the
+    // answers read, so that a give-back waits for the rest.
+    void useStatusReports(bool answered);
+    bool usesStatusReports() const;
+    void reportRequested();
+    void reportsAnswered(int count);
+    int reportsOutstanding() const;
 
   private:
     int inputFd_;
     int outputFd_;
+    int writeFd_;
+    bool ownWriteFd_ = false;
+    ScreenModes modes_;
     bool given_ = false;
 };
 

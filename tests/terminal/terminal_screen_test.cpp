@@ -16,6 +16,12 @@ namespace {
 using testing::FakeWallClock;
 using testing::PtyPair;
 
+ScreenSetup trueColour() {
+    ScreenSetup setup;
+    setup.colours = ColourDepth::trueColour;
+    return setup;
+}
+
 Frame frameOf(std::uint32_t rgb) {
     Frame frame;
     frame.rgb.fill(rgb);
@@ -26,7 +32,7 @@ TEST(TerminalScreen, DrawsChangesOnlyAndCountsTheBytes) {
     PtyPair pty(80, 24);
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
-    TerminalScreen screen(terminal, ColourDepth::trueColour, clock);
+    TerminalScreen screen(terminal, trueColour(), clock);
     Frame frame = frameOf(0x204060);
     EXPECT_TRUE(screen.present(frame));
     EXPECT_TRUE(screen.present(frame));
@@ -40,14 +46,15 @@ TEST(TerminalScreen, DrawsChangesOnlyAndCountsTheBytes) {
     EXPECT_LT(bytes[2], 40u);
     terminal.giveBack();
     const std::string shown = pty.shown();
-    EXPECT_NE(shown.find("\x1b[1;9H"), std::string::npos) << "the picture starts at column 9";
+    EXPECT_NE(shown.find("\x1b[1;9H\x1b[38;2;"), std::string::npos)
+        << "the picture starts at column 9";
 }
 
 TEST(TerminalScreen, RedrawsWholeAtTheNewSizeAfterAResize) {
     PtyPair pty(80, 24);
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
-    TerminalScreen screen(terminal, ColourDepth::trueColour, clock);
+    TerminalScreen screen(terminal, trueColour(), clock);
     const Frame frame = frameOf(0x102030);
     screen.present(frame);
     winsize size{};
@@ -73,7 +80,7 @@ TEST(TerminalScreen, ReadsTheKeysTypedBeforeTheBoundary) {
     std::signal(SIGTERM, SIG_DFL);  // an ignored signal would stay ignored
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
-    TerminalScreen screen(terminal, ColourDepth::trueColour, clock);
+    TerminalScreen screen(terminal, trueColour(), clock);
     pty.type("x \r\x1b[A\x1b");
     pty.shown();  // let the bytes arrive
     std::vector<LivePress> presses;

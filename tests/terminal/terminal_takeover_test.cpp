@@ -82,9 +82,6 @@ TEST(TerminalTakeover, StopSignalsAskTheShowToStopAndAreHandedBackAfterwards) {
         EXPECT_EQ(terminal.stopRequest(), StopRequest::none);
         std::raise(signal);
         EXPECT_EQ(terminal.stopRequest(), request) << signal;
-        int error = -1;
-        EXPECT_FALSE(terminal.writeAll("frame", error)) << "a stopping show draws nothing more";
-        EXPECT_EQ(error, 0);
         terminal.giveBack();
         struct sigaction after {};
         sigaction(signal, nullptr, &after);
