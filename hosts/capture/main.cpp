@@ -16,6 +16,7 @@
 #include "hosts/terminal/play_in_terminal.h"
 #include "hosts/version.h"
 #include "hosts/window/window_play.h"
+#include "process/stop_signals.h"
 #include "record/output/output_cleanup.h"
 #include "record/trace/summary.h"
 #include "record/trace/trace_writer.h"
@@ -78,6 +79,8 @@ int capture(const title1::CaptureOptions& options) {
         if (!terminal->live) return terminal->exitStatus;
         live = terminal->live;
     }
+    // A recording cut short by a stop is not made: the outputs go with their temporaries.
+    if (stopSignalCaught() != 0 && writesFiles(options)) return 1;
     const RunResult result = live ? live->run : runTitle(run);
     const std::vector<std::string> notes = outputs.finish(result);
     if (result.error) std::cerr << *result.error << "\n";
@@ -114,12 +117,17 @@ int main(int argc, char** argv) {
         std::cerr << "title1-capture: " << error.what() << "\n";
         return badArguments;
     }
-    // From here on a stopping signal removes whatever is half-written.
-    title1::installOutputCleanup();
+    // From here on a stopping signal removes whatever is half-written, and a recording cut
+    // short ends by the signal; a run that only plays ends with status 0 on Ctrl+C or SIGTERM.
+    const bool recording = title1::writesFiles(options);
+    title1::installOutputCleanup(recording ? title1::StopPolicy::recording
+                                           : title1::StopPolicy::viewer);
+    int status = 1;
     try {
-        return capture(options);
+        status = capture(options);
     } catch (const std::exception& error) {
         std::cerr << "title1-capture: " << error.what() << "\n";
-        return 1;
     }
+    if (recording && title1::stopSignalCaught() != 0) title1::endByStopSignal();
+    return status;
 }

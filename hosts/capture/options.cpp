@@ -140,6 +140,11 @@ CaptureOptions parseOptions(std::span<const std::string_view> args) {
     return options;
 }
 
+bool writesFiles(const CaptureOptions& options) {
+    return options.tracePath || !options.pngs.empty() || options.gifPath || options.framesFolder ||
+           options.videoPath;
+}
+
 PictureScale pictureScale(const CaptureOptions& options, PictureScale outputDefault) {
     if (options.aspect) return aspectScale;
     if (options.scale) return {*options.scale, *options.scale};

@@ -32,6 +32,10 @@ struct CaptureOptions {
     bool aspect = false;       // --aspect: every picture 5 across and 6 down (4:3)
 };
 
+// Whether the command line asks for any file (a trace, stills, a GIF, frames, a video), which
+// makes a run a recording.
+bool writesFiles(const CaptureOptions& options);
+
 // The scale of a picture output: --scale or --aspect when given, otherwise its own default.
 PictureScale pictureScale(const CaptureOptions& options, PictureScale outputDefault);
 constexpr PictureScale gifDefaultScale{2, 2};

@@ -16,6 +16,7 @@
 #include "hosts/terminal/terminal_probe.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "hosts/terminal/terminal_takeover.h"
+#include "process/stop_signals.h"
 
 namespace title1 {
 namespace {
@@ -86,11 +87,14 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
     const std::optional<TerminfoEntry> terminfo = loadTerminfo(environment.term, terminfoPlaces());
     const TerminfoEntry* entry = terminfo ? &*terminfo : nullptr;
     std::cerr << announcement << "\n" << std::flush;
+    // A program that has not said otherwise only plays: Ctrl+C and SIGTERM end it with status 0.
+    installStopSignals(StopPolicy::viewer);
 
     StopRequest stop = StopRequest::none;
     int writeError = 0;
     LiveRunResult live;
     try {
+        const StopAnswerer answerer;  // the show ends at the frame boundary after a stop
         TerminalTakeover terminal(STDIN_FILENO, STDOUT_FILENO, screenModesFor(entry));
         const bool sizeHasPixels = cellPixelsOf(STDOUT_FILENO).has_value();
         const TerminalReplies replies = probeTerminal(terminal, !sizeHasPixels, environment, entry);
@@ -122,13 +126,8 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
     }
     result.live = live;
 
-    if (stop == StopRequest::hangUp) {
-        // The terminal is gone: no message to anyone. The signal goes on as if never caught,
-        // to whatever handled it before the show (by default, it ends the process).
-        std::raise(SIGHUP);
-        result.exitStatus = 128 + SIGHUP;
-        return result;
-    }
+    // The terminal is gone: no message to anyone; the process ends by the signal.
+    if (stop == StopRequest::hangUp) endByStopSignal();
     if (writeError != 0) {
         std::cerr << program << ": cannot write to the terminal: " << std::strerror(writeError)
                   << "\n";

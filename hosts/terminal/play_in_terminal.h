@@ -44,8 +44,10 @@ std::optional<std::string> terminalTooSmall();
 // minimum, or a forced choice that is not one, gets a one-line message and exit status 2, and
 // the terminal is left untouched. However the show
 // ends, the terminal is given back as it was found; the run's own error message, if any, is left
-// to the caller. Ctrl+C and SIGTERM end it with status 0, as the viewer's choice; SIGHUP ends it
-// quietly, by that signal.
+// to the caller. Ctrl+C and SIGTERM end the show, and the function returns with status 0 (the
+// caller asks stopSignalCaught() whether a recording was cut short); SIGHUP ends the process
+// quietly, by that signal, through the stop signals' owner, which this installs with the
+// viewer's policy where the program has not installed it already.
 TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
                             std::string_view announcement);
 

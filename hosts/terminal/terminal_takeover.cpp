@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "process/stop_signals.h"
+
 namespace title1 {
 namespace {
 
@@ -41,8 +43,7 @@ struct Shared {
     termios raw{};
     Sequence enter;
     Sequence leave;
-    volatile std::sig_atomic_t taken = 0;       // the terminal is in the show's mode now
-    volatile std::sig_atomic_t stopSignal = 0;  // the first stop signal, 0 for none
+    volatile std::sig_atomic_t taken = 0;  // the terminal is in the show's mode now
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t continued = 0;
     volatile std::sig_atomic_t statusReports = 0;  // the terminal answers CSI 5 n
@@ -51,24 +52,22 @@ struct Shared {
 Shared shared;
 bool takeoverExists = false;
 
-enum class Role { stop, resize, suspend, resume, crash };
+enum class Role { resize, suspend, resume, crash };
 struct Handled {
     int signal;
     Role role;
     bool installed = false;
     struct sigaction previous {};
 };
-std::array<Handled, 11> handled{{{SIGINT, Role::stop},
-                                 {SIGTERM, Role::stop},
-                                 {SIGHUP, Role::stop},
-                                 {SIGWINCH, Role::resize},
-                                 {SIGTSTP, Role::suspend},
-                                 {SIGCONT, Role::resume},
-                                 {SIGSEGV, Role::crash},
-                                 {SIGBUS, Role::crash},
-                                 {SIGFPE, Role::crash},
-                                 {SIGILL, Role::crash},
-                                 {SIGABRT, Role::crash}}};
+// The stop signals are not here: their owner (process/stop_signals.h) runs giveBackForStop.
+std::array<Handled, 8> handled{{{SIGWINCH, Role::resize},
+                                {SIGTSTP, Role::suspend},
+                                {SIGCONT, Role::resume},
+                                {SIGSEGV, Role::crash},
+                                {SIGBUS, Role::crash},
+                                {SIGFPE, Role::crash},
+                                {SIGILL, Role::crash},
+                                {SIGABRT, Role::crash}}};
 
 long long nowMs() {
     timespec now{};
@@ -151,6 +150,11 @@ void giveBackAtExit() {
     giveBackNow(true);
 }
 
+// The stop signals' owner runs this for a stop that cannot wait.
+void giveBackForStop() {
+    giveBackNow(true);
+}
+
 void takeNow() {
     shared.taken = 1;
     tcsetattr(shared.inputFd, TCSANOW, &shared.raw);
@@ -167,14 +171,6 @@ void onSignal(int signal, siginfo_t* info, void*) {
     const int savedErrno = errno;
     Handled* entry = entryFor(signal);
     switch (entry->role) {
-        case Role::stop:
-            if (shared.stopSignal != 0) {
-                // Asked twice: the show is not answering; give the terminal back and go.
-                giveBackNow(true);
-                _exit(signal == SIGHUP ? 128 + SIGHUP : 0);
-            }
-            shared.stopSignal = signal;
-            break;
         case Role::resize:
             shared.resized = 1;
             break;
@@ -211,10 +207,12 @@ void onSignal(int signal, siginfo_t* info, void*) {
     errno = savedErrno;
 }
 
+// The signals whose handlers touch the shared state, the stop signals' included.
 sigset_t handledSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (const Handled& entry : handled) sigaddset(&set, entry.signal);
+    for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, stop);
     return set;
 }
 
@@ -230,6 +228,7 @@ void installHandlers() {
         if (entry.role == Role::resize || entry.role == Role::resume) action.sa_flags |= SA_RESTART;
         // One handler at a time: a stop signal never lands inside a suspension's give-back.
         action.sa_mask = handledSignals();
+        for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, stop);
         sigdelset(&action.sa_mask, SIGSEGV);
         sigdelset(&action.sa_mask, SIGBUS);
         sigdelset(&action.sa_mask, SIGFPE);
@@ -302,17 +301,18 @@ TerminalTakeover::TerminalTakeover(int inputFd, int outputFd, const ScreenModes&
     shared.raw = rawFrom(original);
     shared.enter.set(modes.enter);
     shared.leave.set(modes.leave);
-    shared.stopSignal = 0;
     shared.resized = 0;
     shared.continued = 0;
     shared.statusReports = 0;
     shared.outstanding = 0;
     installHandlers();
+    setStopAction(StopStage::giveTerminalBack, giveBackForStop);
     shared.taken = 1;
     if (tcsetattr(inputFd, TCSANOW, &shared.raw) != 0) {
         const int error = errno;
         shared.taken = 0;
         tcsetattr(inputFd, TCSANOW, &original);
+        setStopAction(StopStage::giveTerminalBack, nullptr);
         uninstallHandlers();
         if (ownWriteFd_) close(writeFd_);
         throw std::runtime_error(std::string("cannot set the terminal's modes: ") +
@@ -333,6 +333,7 @@ void TerminalTakeover::giveBack() {
     {
         const SignalsHeld held(signals);
         giveBackNow(false);
+        setStopAction(StopStage::giveTerminalBack, nullptr);
         uninstallHandlers();
         shared.writeFd = outputFd_;
     }
@@ -342,7 +343,7 @@ void TerminalTakeover::giveBack() {
 }
 
 StopRequest TerminalTakeover::stopRequest() const {
-    switch (shared.stopSignal) {
+    switch (stopSignalCaught()) {
         case SIGINT:
             return StopRequest::interrupt;
         case SIGTERM:

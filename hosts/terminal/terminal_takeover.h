@@ -11,8 +11,8 @@
 // give-back asks once more and reads until every answer is in (for a bounded time), so that no
 // answer reaches the shell afterwards.
 //
-// Signals while the terminal is taken: SIGINT, SIGTERM and SIGHUP only ask the show to stop (a
-// second one gives the terminal back and exits at once, for a show that does not answer);
+// Signals while the terminal is taken: SIGINT, SIGTERM and SIGHUP belong to their owner
+// (process/stop_signals.h), which is left the give-back for a stop that cannot wait;
 // SIGWINCH marks the size as changed; SIGTSTP gives the terminal back before the process stops,
 // and SIGCONT asks for it to be taken again; a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
 // gives it back before the crash goes on as it would have. Signals that were ignored when the
@@ -53,6 +53,7 @@ class TerminalTakeover {
     int outputFd() const { return writeFd_; }
     const ScreenModes& modes() const { return modes_; }
 
+    // The stop signal caught, as the stop signals' owner has it.
     StopRequest stopRequest() const;
     // True once since the terminal's size last changed.
     bool takeResize();

@@ -23,8 +23,6 @@ constexpr std::size_t slotCount = 1024;
 std::array<Slot, slotCount> slots;
 std::atomic<pid_t> child{0};
 
-constexpr int cleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 void removeFrameFolder(const char* folder, int count) {
     char path[PATH_MAX];
     const std::size_t length = std::strlen(folder);
@@ -40,12 +38,18 @@ void removeFrameFolder(const char* folder, int count) {
     ::rmdir(folder);
 }
 
-void cleanUpAndRaise(int signal) {
+// Async-signal-safe, as the stop actions must be.
+void endChild() {
     const int savedErrno = errno;
-    if (const pid_t pid = child.load(); pid > 0) {
+    if (const pid_t pid = child.exchange(0); pid > 0) {
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     }
+    errno = savedErrno;
+}
+
+void removeTemporaries() {
+    const int savedErrno = errno;
     for (Slot& slot : slots) {
         const char* path = slot.path.load();
         if (path == nullptr) continue;
@@ -56,9 +60,6 @@ void cleanUpAndRaise(int signal) {
         }
     }
     errno = savedErrno;
-    // SA_RESETHAND put the default action back; the signal is blocked until this returns, and
-    // then ends the process with the status a shell expects.
-    ::raise(signal);
 }
 
 int registerSlot(const char* path, const std::atomic<int>* count) {
@@ -91,21 +92,10 @@ void frameFileName(int index, char (&out)[frameFileNameSize]) {
     for (char c : {'.', 'p', 'n', 'g', '\0'}) out[at++] = c;
 }
 
-void installOutputCleanup() {
-    struct sigaction action {};
-    action.sa_handler = cleanUpAndRaise;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal : cleanedSignals) sigaddset(&action.sa_mask, signal);
-    for (int signal : cleanedSignals) {
-        struct sigaction previous {};
-        // A signal the caller chose to ignore (nohup) stays ignored.
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-            continue;
-        }
-        ::sigaction(signal, &action, nullptr);
-    }
-    ::signal(SIGPIPE, SIG_IGN);
+void installOutputCleanup(StopPolicy policy) {
+    installStopSignals(policy);
+    setStopAction(StopStage::endChildren, endChild);
+    setStopAction(StopStage::removeTemporaries, removeTemporaries);
     ::signal(SIGXFSZ, SIG_IGN);  // a file size limit shows as a failed write (EFBIG)
 }
 

@@ -1,17 +1,18 @@
-// What to remove if the tool is stopped by a signal while it writes: temporary files, a
-// temporary folder of numbered frames, and a child process (the video encoder) that would
-// otherwise go on writing. The handler only uses async-signal-safe calls (kill, waitpid,
-// unlink, rmdir), removes everything registered, then lets the signal end the process as it
-// would have.
+// What to remove if the tool is stopped by a signal that cannot wait (process/stop_signals.h):
+// temporary files, a temporary folder of numbered frames, and a child process (the video
+// encoder) that would otherwise go on writing. Its stop actions only use async-signal-safe calls
+// (kill, waitpid, unlink, rmdir) and remove everything registered.
 //
-// Ordinary ways out (errors, exceptions) clean up through the owners' destructors; the owners
-// register here only for the signals.
+// Ordinary ways out (errors, exceptions, a stop that was answered) clean up through the
+// owners' destructors; the owners register here only for the signals.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
+
+#include "process/stop_signals.h"
 
 namespace title1 {
 
@@ -20,10 +21,10 @@ namespace title1 {
 constexpr std::size_t frameFileNameSize = 32;
 void frameFileName(int index, char (&out)[frameFileNameSize]);
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE and SIGXFSZ so
-// that a reader that goes away or a file size limit shows as a failed write. Call once, before
-// any output is opened.
-void installOutputCleanup();
+// Installs the stop signals with `policy` and leaves them the actions that end the child and
+// remove the temporaries; ignores SIGPIPE and SIGXFSZ so that a reader that goes away or a file
+// size limit shows as a failed write. Call once, before any output is opened.
+void installOutputCleanup(StopPolicy policy);
 
 // A path removed on a signal until unregistered. The string must outlive the registration.
 // Throws std::runtime_error when too many are registered at once.

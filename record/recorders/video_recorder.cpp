@@ -1,6 +1,7 @@
 #include "record/recorders/video_recorder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "process/stop_signals.h"
 #include "record/output/output_cleanup.h"
 
 extern char** environ;
@@ -20,11 +22,25 @@ namespace {
 
 constexpr const char* ffmpegProgram = "ffmpeg";
 
-// Deals with EINTR; false with errno set on failure.
+// How often a write that ffmpeg is not taking looks whether the run is being stopped.
+constexpr int stopLookMs = 50;
+
+// Writes to the pipe, which never blocks, waiting for ffmpeg to take the bytes, but not past a
+// stop signal: an encoder that has stopped reading must not hold a stop up. False with errno
+// set on failure, EINTR for a stop.
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
+        if (stopSignalCaught() != 0) {
+            errno = EINTR;
+            return false;
+        }
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd out{fd, POLLOUT, 0};
+            ::poll(&out, 1, stopLookMs);
+            continue;
+        }
         if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -98,7 +114,11 @@ VideoRecorder::VideoRecorder(const std::string& path, PictureScale scale) : file
     for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own: Ctrl+C and Ctrl+Z in the terminal are this tool's to answer,
+    // and a stop ends ffmpeg through its owner.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     const int spawned =
         ::posix_spawnp(&pid_, ffmpegProgram, &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -116,6 +136,7 @@ VideoRecorder::VideoRecorder(const std::string& path, PictureScale scale) : file
             cannotWrite(path, std::string("cannot start ffmpeg: ") + std::strerror(spawned)));
     }
     registerChildProcess(pid_);
+    ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
     packed_.resize(static_cast<std::size_t>(screenWidth) * screenHeight * 3);
 }
 
@@ -144,8 +165,9 @@ void VideoRecorder::frameCompleted(const Frame& frame) {
     if (writeAll(input_, packed_.data(), packed_.size())) {
         ++written_;
     } else {
-        error_ = errno == EPIPE
-                     ? "ffmpeg stopped reading the frames"
+        error_ = errno == EPIPE ? "ffmpeg stopped reading the frames"
+                 : errno == EINTR
+                     ? "stopped by a signal"
                      : std::string("cannot hand ffmpeg the frames: ") + std::strerror(errno);
     }
 }

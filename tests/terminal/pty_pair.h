@@ -1,5 +1,7 @@
 // Test support: a pseudo-terminal whose far side is read all the time by a thread, so that what
-// the terminal host writes never blocks, and can be looked at afterwards.
+// the terminal host writes never blocks, and can be looked at afterwards. The reader can be held
+// (a terminal that takes nothing), and can answer what it reads as a terminal would (status
+// reports, device attributes).
 #pragma once
 
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -18,7 +21,10 @@ namespace title1::testing {
 
 class PtyPair {
   public:
-    PtyPair(int columns, int rows) {
+    // answer: given everything read so far and the new bytes, what the terminal sends back.
+    using Answer = std::function<std::string(const std::string& shown, const std::string& read)>;
+
+    PtyPair(int columns, int rows, Answer answer = {}) : answer_(std::move(answer)) {
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
@@ -43,6 +49,9 @@ class PtyPair {
             throw std::runtime_error("typing into the pty failed");
     }
 
+    // Holds the reader, or lets it go on.
+    void hold(bool held) { held_ = held; }
+
     // Everything written to the terminal so far, once the reader has caught up.
     std::string shown() {
         usleep(50'000);
@@ -54,21 +63,51 @@ class PtyPair {
     void drain() {
         char buffer[4096];
         while (!stop_) {
+            if (held_) {
+                usleep(5'000);
+                continue;
+            }
             pollfd in{master_, POLLIN, 0};
             if (poll(&in, 1, 10) <= 0) continue;
             const ssize_t count = read(master_, buffer, sizeof buffer);
             if (count <= 0) continue;
-            const std::lock_guard lock(mutex_);
-            shown_.append(buffer, static_cast<std::size_t>(count));
+            std::string reply;
+            {
+                const std::lock_guard lock(mutex_);
+                const std::string read(buffer, static_cast<std::size_t>(count));
+                shown_ += read;
+                if (answer_) reply = answer_(shown_, read);
+            }
+            if (!reply.empty()) type(reply);
         }
     }
 
+    Answer answer_;
     int master_ = -1;
     int slave_ = -1;
     std::atomic<bool> stop_ = false;
+    std::atomic<bool> held_ = false;
     std::mutex mutex_;
     std::string shown_;
     std::thread reader_;
+};
+
+// An answer to every status report request (CSI 5 n), also one split across reads.
+class StatusReports {
+  public:
+    std::string operator()(const std::string& shown, const std::string&) {
+        std::size_t asked = 0;
+        for (std::size_t at = shown.find(request); at != std::string::npos;
+             at = shown.find(request, at + 1))
+            ++asked;
+        std::string reply;
+        for (; answered_ < asked; ++answered_) reply += "\x1b[0n";
+        return reply;
+    }
+
+  private:
+    static constexpr const char* request = "\x1b[5n";
+    std::size_t answered_ = 0;
 };
 
 }  // namespace title1::testing

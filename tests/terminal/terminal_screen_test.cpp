@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
 
+#include "process/stop_signals.h"
 #include "tests/live/fake_wall_clock.h"
 #include "tests/terminal/pty_pair.h"
 
@@ -15,6 +18,7 @@ namespace {
 
 using testing::FakeWallClock;
 using testing::PtyPair;
+using testing::StatusReports;
 
 ScreenSetup trueColour() {
     ScreenSetup setup;
@@ -93,8 +97,76 @@ TEST(TerminalScreen, ReadsTheKeysTypedBeforeTheBoundary) {
     EXPECT_TRUE(screen.pumpEvents(presses));
     ASSERT_EQ(presses.size(), 1u) << "the lone Esc, once its wait is over";
     EXPECT_EQ(presses[0].press.scan, scan::esc);
-    std::raise(SIGTERM);
-    EXPECT_FALSE(screen.pumpEvents(presses)) << "the viewer ended the show";
+}
+
+TEST(TerminalScreen, AStopSignalEndsTheShowAtTheBoundary) {
+    PtyPair pty(80, 24);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGTERM, SIG_DFL);  // an ignored signal would stay ignored
+        installStopSignals(StopPolicy::recording);
+        const StopAnswerer answerer;
+        FakeWallClock clock;
+        TerminalTakeover terminal(pty.slave(), pty.slave());
+        TerminalScreen screen(terminal, trueColour(), clock);
+        std::vector<LivePress> presses;
+        const bool before = screen.pumpEvents(presses);
+        std::raise(SIGTERM);
+        _exit(before && !screen.pumpEvents(presses) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The fault this guards against: a terminal that takes the bytes slower than the show makes
+// them falls further behind with every frame.
+TEST(TerminalScreen, ABusyTerminalGetsTheNewestPictureNotABacklog) {
+    PtyPair pty(80, 24, StatusReports{});
+    FakeWallClock clock;
+    TerminalTakeover terminal(pty.slave(), pty.slave());
+    terminal.useStatusReports(true);
+    TerminalScreen screen(terminal, trueColour(), clock);
+    pty.hold(true);  // the terminal has not answered the first picture yet
+    EXPECT_TRUE(screen.present(frameOf(0x102030)));
+    EXPECT_FALSE(screen.present(frameOf(0x123456))) << "dropped while the first is on its way";
+    EXPECT_EQ(screen.picturesDropped(), 1);
+    pty.hold(false);
+    pty.shown();  // it answers
+    EXPECT_TRUE(screen.present(frameOf(0x405060)));
+    terminal.giveBack();
+    const std::string shown = pty.shown();
+    EXPECT_EQ(shown.find("18;52;86"), std::string::npos) << "the dropped picture went out";
+    EXPECT_NE(shown.find("64;80;96"), std::string::npos) << "the newest did not";
+}
+
+TEST(TerminalScreen, APictureCutShortAtTheEndLeavesNoSequenceOpen) {
+    PtyPair pty(80, 24);
+    FakeWallClock clock;
+    TerminalTakeover terminal(pty.slave(), pty.slave());
+    TerminalScreen screen(terminal, trueColour(), clock);
+    pty.shown();
+    pty.hold(true);
+    Frame frame;
+    for (std::size_t i = 0; i < frame.rgb.size(); ++i)
+        frame.rgb[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    screen.present(frame);  // far more than the terminal's buffer takes
+    screen.finish();
+    pty.hold(false);
+    terminal.giveBack();
+    const std::string shown = pty.shown();
+    EXPECT_LT(shown.size(), screen.bytesPerFrame()[0]) << "the picture was not cut";
+    // What went out ends with a whole sequence and a whole character: then the screen given
+    // back, as sent.
+    const std::string leave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    const std::size_t leaving = shown.rfind(leave);
+    ASSERT_NE(leaving, std::string::npos);
+    const std::string before = shown.substr(0, leaving);
+    const std::string lastSequence = before.substr(before.rfind('\x1b'));
+    EXPECT_NE(lastSequence.find_first_of("mHC"), std::string::npos) << "cut inside a sequence";
+    const std::size_t lastLead = before.find_last_of("\xe2");
+    EXPECT_TRUE(lastLead == std::string::npos || lastLead + 3 <= before.size())
+        << "cut inside a character";
 }
 
 }  // namespace

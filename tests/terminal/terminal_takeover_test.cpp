@@ -6,15 +6,18 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
+#include "process/stop_signals.h"
 #include "tests/terminal/pty_pair.h"
 
 namespace title1 {
 namespace {
 
 using testing::PtyPair;
+using testing::StatusReports;
 
 termios modesOf(int fd) {
     termios modes{};
@@ -72,56 +75,124 @@ void defaultStopSignals() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
 }
 
-TEST(TerminalTakeover, StopSignalsAskTheShowToStopAndAreHandedBackAfterwards) {
-    PtyPair pty(80, 24);
-    defaultStopSignals();
+// Runs `body` in a child process; its wait status.
+template <typename Body>
+int inChild(Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        _exit(99);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(TerminalTakeover, StopSignalsAskTheShowToStop) {
     for (const auto& [signal, request] :
          {std::pair{SIGINT, StopRequest::interrupt}, std::pair{SIGTERM, StopRequest::terminate},
           std::pair{SIGHUP, StopRequest::hangUp}}) {
-        TerminalTakeover terminal(pty.slave(), pty.slave());
-        EXPECT_EQ(terminal.stopRequest(), StopRequest::none);
-        std::raise(signal);
-        EXPECT_EQ(terminal.stopRequest(), request) << signal;
-        terminal.giveBack();
-        struct sigaction after {};
-        sigaction(signal, nullptr, &after);
-        EXPECT_EQ(after.sa_handler, SIG_DFL) << signal;
+        PtyPair pty(80, 24);
+        const int status = inChild([&, signal = signal, request = request] {
+            defaultStopSignals();
+            installStopSignals(StopPolicy::recording);
+            const StopAnswerer answerer;
+            TerminalTakeover terminal(pty.slave(), pty.slave());
+            const bool none = terminal.stopRequest() == StopRequest::none;
+            std::raise(signal);
+            _exit(none && terminal.stopRequest() == request ? 0 : 1);
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal << ": " << status;
     }
 }
 
 TEST(TerminalTakeover, ACrashGivesTheTerminalBackFirst) {
     PtyPair pty(80, 24);
     const termios before = modesOf(pty.slave());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = inChild([&] {
         TerminalTakeover terminal(pty.slave(), pty.slave());
         std::abort();
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
     expectSameModes(modesOf(pty.slave()), before);
     EXPECT_NE(pty.shown().find("\x1b[?1049l"), std::string::npos);
 }
 
-TEST(TerminalTakeover, ASecondStopSignalGivesBackAndExitsAtOnce) {
-    PtyPair pty(80, 24);
-    const termios before = modesOf(pty.slave());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        defaultStopSignals();
-        TerminalTakeover terminal(pty.slave(), pty.slave());
-        std::raise(SIGTERM);  // the show would stop at its next frame; it never gets there
-        std::raise(SIGTERM);
-        _exit(99);
+// A show that does not answer: the second signal gives the terminal back at once, and the
+// process ends as its policy says.
+TEST(TerminalTakeover, ASecondStopSignalGivesBackAndEndsAtOnce) {
+    for (const StopPolicy policy : {StopPolicy::viewer, StopPolicy::recording}) {
+        PtyPair pty(80, 24);
+        const termios before = modesOf(pty.slave());
+        const int status = inChild([&] {
+            defaultStopSignals();
+            installStopSignals(policy);
+            const StopAnswerer answerer;
+            TerminalTakeover terminal(pty.slave(), pty.slave());
+            std::raise(SIGTERM);  // the show would stop at its next frame; it never gets there
+            std::raise(SIGTERM);
+        });
+        if (policy == StopPolicy::viewer)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        expectSameModes(modesOf(pty.slave()), before);
+        EXPECT_NE(pty.shown().find("\x1b[?1049l"), std::string::npos);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    expectSameModes(modesOf(pty.slave()), before);
-    EXPECT_NE(pty.shown().find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST(TerminalTakeover, SendsTheTerminalsOwnSequences) {
+    PtyPair pty(80, 24);
+    {
+        ScreenModes modes;
+        modes.enter = "<enter>";
+        modes.leave = "<leave>";
+        TerminalTakeover terminal(pty.slave(), pty.slave(), modes);
+    }
+    EXPECT_EQ(pty.shown(), "<enter><leave>");
+}
+
+TEST(TerminalTakeover, NeverWaitsLongForATerminalThatTakesNothing) {
+    PtyPair pty(80, 24);
+    TerminalTakeover terminal(pty.slave(), pty.slave());
+    pty.shown();
+    pty.hold(true);
+    const std::string picture(1 << 20, 'x');
+    std::size_t written = 0;
+    int error = 0;
+    for (int i = 0; i < 1000; ++i) written += terminal.writeSome(picture, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_LT(written, picture.size()) << "the terminal's buffer is smaller than a megabyte";
+    const auto start = std::chrono::steady_clock::now();
+    terminal.giveBack();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(3 * giveBackWaitMs)) << "a bounded wait";
+    pty.hold(false);
+}
+
+TEST(TerminalTakeover, GivingBackReadsEveryAnswerTheTerminalOwes) {
+    // A terminal far away: its answers come a tenth of a second late.
+    PtyPair pty(
+        80, 24,
+        [reports = StatusReports{}](const std::string& shown, const std::string& read) mutable {
+            usleep(100'000);
+            return reports(shown, read);
+        });
+    {
+        TerminalTakeover terminal(pty.slave(), pty.slave());
+        terminal.useStatusReports(true);
+        int error = 0;
+        for (int i = 0; i < 3; ++i) {
+            terminal.writeSome("\x1b[5n", error);
+            terminal.reportRequested();
+        }
+    }
+    usleep(100'000);
+    const int flags = fcntl(pty.slave(), F_GETFL);
+    fcntl(pty.slave(), F_SETFL, flags | O_NONBLOCK);
+    char byte;
+    EXPECT_EQ(read(pty.slave(), &byte, 1), -1) << "an answer is left for the shell";
+    fcntl(pty.slave(), F_SETFL, flags);
 }
 
 TEST(TerminalTakeover, ResizesAreNoticedOnce) {

@@ -1,0 +1,52 @@
+// The one owner of the stop signals, SIGINT, SIGTERM and SIGHUP, for the whole process: it
+// installs their handlers, remembers the first one caught, and decides how a stop ends the
+// process. The others ask it: a live show looks at stopSignalCaught() at every frame boundary,
+// and the owners of the terminal's modes, of child processes and of temporary files each leave
+// it one async-signal-safe action for a stop that cannot wait.
+//
+// A first stop signal while something answers stops (a live show in the terminal, which ends at
+// its next frame boundary) only asks; the program then cleans up the ordinary way and calls
+// endByStopSignal(). A first signal while nothing answers (a headless run flat out), and a
+// second one always, run the actions at once, in order: the terminal given back, the children
+// ended, the temporaries removed; then the process ends as endByStopSignal() says. A viewer
+// (nothing recorded) ends with status 0 on SIGINT and SIGTERM, its documented choice; a
+// recording cut short, and any SIGHUP, end by the signal itself, so that no stopped recording
+// ever exits 0. Signals ignored when the handlers are installed (nohup) stay ignored.
+#pragma once
+
+namespace title1 {
+
+enum class StopPolicy {
+    viewer,     // only plays: SIGINT and SIGTERM end it with status 0
+    recording,  // writes outputs: a stop is never a success
+};
+
+// Installs the handlers, once; a later call changes nothing. Also ignores SIGPIPE, so that a
+// reader that goes away shows as a failed write.
+void installStopSignals(StopPolicy policy);
+bool stopSignalsInstalled();
+
+// The first stop signal caught since the handlers were installed, 0 when none.
+int stopSignalCaught();
+
+// While one exists, a first stop signal only asks: its holder looks at stopSignalCaught() often
+// and ends what it does.
+class StopAnswerer {
+  public:
+    StopAnswerer();
+    ~StopAnswerer();
+    StopAnswerer(const StopAnswerer&) = delete;
+    StopAnswerer& operator=(const StopAnswerer&) = delete;
+};
+
+// The actions of a stop that cannot wait, run in this order; each must be async-signal-safe
+// and run at most once. nullptr clears one.
+enum class StopStage { giveTerminalBack, endChildren, removeTemporaries };
+using StopAction = void (*)();
+void setStopAction(StopStage stage, StopAction action);
+
+// Runs the actions still set, then ends the process as the policy says for the signal caught:
+// exit status 0 for a viewer stopped by SIGINT or SIGTERM, otherwise by the signal itself.
+[[noreturn]] void endByStopSignal();
+
+}  // namespace title1
