@@ -45,8 +45,7 @@ void askRound(TerminalTakeover& terminal, std::string queries, ReplyParser& pars
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::nanoseconds(timeout);
     while (parser.takePrimaryAnswers() == 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return;
         pollfd in{inputFd, POLLIN, 0};
         const int ready = poll(&in, 1, static_cast<int>(left.count()));

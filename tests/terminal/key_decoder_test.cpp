@@ -1,5 +1,6 @@
 // Terminal bytes to skip-key presses: the three keys, a lone Esc told from escape sequences by
-// the wait, bytes split across reads, and everything else dropped.
+// the wait, bytes split across reads, the terminal's own answers counted or dropped, and
+// everything else dropped.
 #include "hosts/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ struct DecodeCase {
     std::vector<Read> reads;
     WallNs checkedAt;                              // expire() is called then
     std::vector<std::pair<int, WallNs>> expected;  // scan code and arrival of each press
+    int statusReports = 0;                         // answers to CSI 5 n among the bytes
 };
 
 class Decodes : public ::testing::TestWithParam<DecodeCase> {};
@@ -41,6 +43,8 @@ TEST_P(Decodes, AsAPcKeyboardWouldSeeIt) {
         got.emplace_back(press.press.scan, press.arrivedAt);
     }
     EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(decoder.takeStatusReports(), c.statusReports);
+    EXPECT_EQ(decoder.takeStatusReports(), 0) << "each counted once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +69,30 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"esc_cuts_an_unfinished_sequence",
                    {{"\x1b[1;", 0}, {"\x1b", 20 * ms}},
                    500 * ms,
-                   {{1, 20 * ms}}}),
+                   {{1, 20 * ms}}},
+        // The terminal's answers arrive among the keys.
+        DecodeCase{"status_reports_counted",
+                   {{"\x1b[0n \x1b[0n", 0}, {"\x1b[", 1 * ms}, {"0n", 2 * ms}},
+                   500 * ms,
+                   {{57, 0}},
+                   3},
+        DecodeCase{"other_answers_dropped",
+                   {{"\x1b[?62;22c\x1b[>84;0;0c\x1b[6;13;6t\x1b[5n", 0}},
+                   500 * ms,
+                   {}},
+        DecodeCase{"control_strings_dropped_whole",
+                   {{"\x1bP1$r0;38:2::1:2:3m\x1b\\\r\x1b]11;rgb:0000/0000/0000\x07 ", 0}},
+                   500 * ms,
+                   {{28, 0}, {57, 0}}},
+        DecodeCase{"an_unfinished_string_ends_with_the_wait",
+                   {{"\x1bP1$r0 m", 0}, {" ", 150 * ms}},
+                   500 * ms,
+                   {{57, 150 * ms}}},
+        DecodeCase{"esc_and_an_answer_at_once",
+                   {{"\x1b", 0}, {"\x1b[0n", 10 * ms}},
+                   500 * ms,
+                   {{1, 0}},
+                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
