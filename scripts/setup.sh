@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what title1 needs to build and test on Debian 12: the compilers and libraries, the
-# window and picture libraries, the tools the end-to-end tests drive (Xvfb, xdotool, tmux,
-# ffmpeg, gifsicle, Chromium), emscripten for the web build, and the web tests' npm packages
-# from their lock file. Runs apt-get as root (through sudo when started by another user).
+# window and picture libraries, the tools the end-to-end tests drive (Xvfb, xdotool, tmux, GNU
+# screen, xterm, ffmpeg, gifsicle, Chromium), emscripten for the web build, and the web tests'
+# npm packages from their lock file. Runs apt-get as root (through sudo when started by another
+# user).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(
@@ -13,8 +14,9 @@ packages=(
     ffmpeg gifsicle
     # window tests
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3-xlib openbox weston
-    # terminal tests
-    tmux
+    # terminal tests: tmux and GNU screen panes, xterm (its own font, sixel) under Xvfb; tic and
+    # infocmp come with Debian's ncurses-bin
+    tmux screen xterm
     # web build and its tests
     emscripten nodejs chromium
     # install and package

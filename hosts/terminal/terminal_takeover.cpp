@@ -19,7 +19,9 @@
 namespace title1 {
 namespace {
 
-constexpr std::string_view statusReportQuery = "\x1b[5n";
+// The last question of a give-back: the cursor's position, whose answer (CSI row ; column R)
+// differs from the status reports', and comes after all of theirs.
+constexpr std::string_view positionQuery = "\x1b[6n";
 // CAN: ends an escape sequence or a control string the terminal is in the middle of, when a
 // signal gives the terminal back between two parts of a picture.
 constexpr std::string_view cancelSequence = "\x18";
@@ -99,11 +101,12 @@ bool writeUntil(int fd, std::string_view bytes, long long deadline) {
     return true;
 }
 
-// Reads, and drops, what the terminal sends until `wanted` status reports (ESC [ digits n) have
-// come in or the deadline passes. Async-signal-safe.
-void readReports(int fd, int wanted, long long deadline) {
-    int state = 0;  // 0 text, 1 ESC, 2 ESC [, 3 ESC [ digits
-    while (wanted > 0) {
+// Reads, and drops, what the terminal sends until the answer to the position question (ESC [
+// digits ; digits R) has come in or the deadline passes: every answer owed before it has come in
+// too. Async-signal-safe.
+void readAnswersUntilPosition(int fd, long long deadline) {
+    int state = 0;  // 0 text, 1 ESC, 2 ESC [, 3 ESC [ digits and semicolons
+    for (;;) {
         pollfd in{fd, POLLIN, 0};
         const int ready = poll(&in, 1, msLeft(deadline));
         if (ready < 0 && errno == EINTR) continue;
@@ -117,10 +120,10 @@ void readReports(int fd, int wanted, long long deadline) {
                 state = 1;
             } else if (state == 1) {
                 state = byte == '[' ? 2 : 0;
-            } else if (state >= 2 && byte >= '0' && byte <= '9') {
+            } else if (state >= 2 && ((byte >= '0' && byte <= '9') || byte == ';')) {
                 state = 3;
             } else {
-                if (state == 3 && byte == 'n') --wanted;
+                if (state == 3 && byte == 'R') return;
                 state = 0;
             }
         }
@@ -136,8 +139,8 @@ void giveBackNow(bool midPicture) {
     writeUntil(shared.writeFd, shared.leave.view(), deadline);
     if (shared.statusReports) {
         // One more question, and every answer read before the terminal is the shell's again.
-        writeUntil(shared.writeFd, statusReportQuery, deadline);
-        readReports(shared.inputFd, shared.outstanding + 1, deadline);
+        if (writeUntil(shared.writeFd, positionQuery, deadline))
+            readAnswersUntilPosition(shared.inputFd, deadline);
     }
     shared.outstanding = 0;
     // Set at once, not once the output is out (TCSAFLUSH), which a stuck terminal would never
@@ -246,8 +249,11 @@ void uninstallHandlers() {
 
 termios rawFrom(const termios& original) {
     termios raw = original;
-    // Bytes one by one as typed, nothing echoed; ISIG stays, so Ctrl+C and Ctrl+Z still work.
+    // Bytes one by one as typed, nothing echoed; ISIG stays, so Ctrl+C and Ctrl+Z still work,
+    // but without throwing away output the terminal has not taken yet (NOFLSH), which could cut
+    // a sequence in two.
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    raw.c_lflag |= NOFLSH;
     // No Ctrl+S freeze of the picture, and Enter as the CR the terminal sends.
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR));
     raw.c_cc[VMIN] = 0;  // a read returns at once with what has arrived

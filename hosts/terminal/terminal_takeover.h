@@ -8,8 +8,8 @@
 // terminal never holds the show, and a give-back waits a bounded time at most.
 //
 // A terminal that answers status reports (CSI 5 n) is asked for one after each picture; the
-// give-back asks once more and reads until every answer is in (for a bounded time), so that no
-// answer reaches the shell afterwards.
+// give-back asks for the cursor's position last and reads until that answer is in (for a
+// bounded time), so that no answer reaches the shell afterwards.
 //
 // Signals while the terminal is taken: SIGINT, SIGTERM and SIGHUP belong to their owner
 // (process/stop_signals.h), which is left the give-back for a stop that cannot wait;

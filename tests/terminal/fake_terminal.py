@@ -11,7 +11,7 @@ object on stdout.
   --rate BYTES_PER_SECOND                     read no faster than this (0: as fast as it comes)
   --da1 REPLY      the reply to CSI c, e.g. '?62;4;22' (sent as CSI REPLY c); 'none': silent
   --da2 REPLY      the reply to CSI > c, e.g. '>83;40900;0'; default 'none'
-  --dsr / --no-dsr whether CSI 5 n is answered (default yes)
+  --dsr / --no-dsr whether CSI 5 n and CSI 6 n are answered (default yes)
   --cell H x W     the reply to CSI 16 t; default none
   --registers N    the reply to the colour register query (CSI ? 1 ; 1 ; 0 S); default none
   --rgb            DECRQSS of SGR answers with the 24-bit colour just set
@@ -22,14 +22,15 @@ object on stdout.
 
 The report: {"status": exit status or -signal, "exitAt": seconds, "firstByteAt",
 "enteredAt" (alternate screen), "leftAt" (main screen back), "bytes", "actions": [seconds...],
-"queries": {"da1": n, "da2": n, "dsr": n, "cell": n, "registers": n, "decrqss": n}}; times
+"queries": {"da1": n, "da2": n, "dsr": n, "position": n, "cell": n, "registers": n,
+"decrqss": n},
+"modesRestored": whether the terminal's modes at the end are those it started with}; times
 are seconds from the start, of when this side read the bytes.
 """
 import argparse
 import fcntl
 import json
 import os
-import pty
 import re
 import select
 import signal
@@ -40,7 +41,8 @@ import time
 
 ENTER = b"\x1b[?1049h"
 LEAVE = b"\x1b[?1049l"
-QUERY = re.compile(rb"\x1b\[([?>]?)([0-9;]*)([cnSt])|\x1bP\$q([^\x1b]*)\x1b\\")
+QUERY = re.compile(rb"\x1b\[([?>]?)([0-9;]*)([cnSt])|\x1bP\$q([^\x1b]*)\x1b\\"
+                   rb"|\x1b\[38;2;(\d+);(\d+);(\d+)m")
 
 
 def parse_size(text):
@@ -48,6 +50,14 @@ def parse_size(text):
     columns, rows = map(int, cells.split("x"))
     xpixels, ypixels = map(int, pixels.split("x")) if pixels else (0, 0)
     return columns, rows, xpixels, ypixels
+
+
+def modes_now(master):
+    """The terminal's modes, which Linux reports on the pty's master side too."""
+    try:
+        return termios.tcgetattr(master)
+    except termios.error:
+        return None
 
 
 def set_size(fd, columns, rows, xpixels=0, ypixels=0):
@@ -61,7 +71,8 @@ class Answers:
         self.args = args
         self.tail = b""
         self.sgr = b"0"
-        self.counts = {"da1": 0, "da2": 0, "dsr": 0, "cell": 0, "registers": 0, "decrqss": 0}
+        self.counts = {"da1": 0, "da2": 0, "dsr": 0, "position": 0, "cell": 0, "registers": 0,
+                       "decrqss": 0}
 
     def feed(self, data):
         text = self.tail + data
@@ -69,8 +80,12 @@ class Answers:
         end = 0
         for match in QUERY.finditer(text):
             end = match.end()
-            prefix, params, final, decrqss = match.groups()
-            if decrqss is not None:
+            prefix, params, final, decrqss, red, green, blue = match.groups()
+            if red is not None:
+                # A 24-bit colour just set is what DECRQSS reports, for a terminal that keeps it.
+                if self.args.rgb:
+                    self.sgr = b"0;38:2::" + b":".join((red, green, blue))
+            elif decrqss is not None:
                 self.counts["decrqss"] += 1
                 if decrqss == b"m":
                     replies += b"\x1bP1$r" + self.sgr + b"m\x1b\\"
@@ -86,6 +101,10 @@ class Answers:
                 self.counts["dsr"] += 1
                 if self.args.dsr:
                     replies += b"\x1b[0n"
+            elif final == b"n" and params == b"6":
+                self.counts["position"] += 1
+                if self.args.dsr:
+                    replies += b"\x1b[1;1R"
             elif final == b"t" and params == b"16":
                 self.counts["cell"] += 1
                 if self.args.cell:
@@ -95,10 +114,6 @@ class Answers:
                 self.counts["registers"] += 1
                 if self.args.registers:
                     replies += b"\x1b[?1;0;" + str(self.args.registers).encode() + b"S"
-        # A 24-bit colour just set is what DECRQSS reports, for a terminal that keeps it.
-        if self.args.rgb:
-            for match in re.finditer(rb"\x1b\[38;2;(\d+);(\d+);(\d+)m", text):
-                self.sgr = b"0;38:2::" + b":".join(match.groups())
         # Keep an unfinished sequence for the next read.
         last_escape = text.rfind(b"\x1b", end)
         self.tail = text[last_escape:] if last_escape >= 0 and len(text) - last_escape < 64 else b""
@@ -128,15 +143,23 @@ def main():
         actions.append((float(seconds), action))
     actions.sort()
 
+    master, slave = os.openpty()
+    set_size(master, columns, rows, xpixels, ypixels)
+    modes = termios.tcgetattr(slave)
     start = time.monotonic()
-    pid, master = pty.fork()
+    pid = os.fork()
     if pid == 0:
-        set_size(0, columns, rows, xpixels, ypixels)
         try:
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            for fd in (0, 1, 2):
+                os.dup2(slave, fd)
+            os.close(master)
+            os.close(slave)
             os.execvp(args.command[0], args.command)
         finally:
             os._exit(127)
-    set_size(master, columns, rows, xpixels, ypixels)
+    os.close(slave)
 
     answers = Answers(args)
     output = bytearray()
@@ -199,10 +222,12 @@ def main():
             if done == pid:
                 status = os.waitstatus_to_exitcode(raw)
                 report["exitAt"] = round(time.monotonic() - start, 4)
+                report["modesRestored"] = modes_now(master) == modes
     if status is None:
         _, raw = os.waitpid(pid, 0)
         status = os.waitstatus_to_exitcode(raw)
         report["exitAt"] = round(time.monotonic() - start, 4)
+        report["modesRestored"] = modes_now(master) == modes
     report["status"] = status
     report["bytes"] = len(output)
     report["queries"] = answers.counts

@@ -9,6 +9,15 @@ machine pays for starting Python once per wait, not once per look.
       small tolerance per channel: exit 0 when it does, 1 when SECONDS pass first.
   pane_picture.py lit SOCKET COLUMNS ROWS Y0 Y1 SECONDS
       Waits until some pixel of the picture in source rows Y0..Y1 is not black.
+  pane_picture.py close SOCKET EXPECTED COLUMNS ROWS Y0 Y1 SECONDS
+      Like match, for a terminal with fewer colours: the mean difference per channel over the
+      rows within CLOSE_MEAN, no pixel left at the terminal's default colour.
+  pane_picture.py margins SOCKET COLUMNS ROWS SECONDS
+      Waits until every cell around the picture is painted black, not left at the default
+      background (as an erase without background-colour erase would leave it).
+  pane_picture.py garbled SOCKET
+      Exit 0 when the pane shows underline, blink, reverse or dim anywhere: what a terminal makes
+      of colour codes it does not know.
 
 The pane is the one of session e2e on the tmux server at SOCKET; COLUMNS and ROWS are its size.
 The picture's place in it is the largest 4:3 rectangle of half-block pixels, centred, as title1
@@ -21,6 +30,7 @@ import time
 
 UPPER_HALF = "\u2580"
 TOLERANCE = 6  # per channel: two area averages may round a little differently
+CLOSE_MEAN = 40  # per channel, on average: a palette's colours against the picture's own
 
 
 def layout(columns, rows):
@@ -30,12 +40,19 @@ def layout(columns, rows):
 
 
 def palette_rgb(index):
+    if index < 16:
+        return BASIC[index]
     if index >= 232:
         grey = 8 + 10 * (index - 232)
         return (grey, grey, grey)
     levels = [0, 95, 135, 175, 215, 255]
     cube = index - 16
     return (levels[cube // 36], levels[cube // 6 % 6], levels[cube % 6])
+
+
+BASIC = [(0, 0, 0), (170, 0, 0), (0, 170, 0), (170, 85, 0), (0, 0, 170), (170, 0, 170),
+         (0, 170, 170), (170, 170, 170), (85, 85, 85), (255, 85, 85), (85, 255, 85),
+         (255, 255, 85), (85, 85, 255), (255, 85, 255), (85, 255, 255), (255, 255, 255)]
 
 
 def colour(params, i):
@@ -75,6 +92,10 @@ def cells(capture_text):
                     fg, i = None, i + 1
                 elif p == 49:
                     bg, i = None, i + 1
+                elif 30 <= p <= 37 or 90 <= p <= 97:
+                    fg, i = BASIC[p - 30 if p < 90 else p - 82], i + 1
+                elif 40 <= p <= 47 or 100 <= p <= 107:
+                    bg, i = BASIC[p - 40 if p < 100 else p - 92], i + 1
                 else:
                     i += 1
         grid.append(row)
@@ -126,28 +147,77 @@ def matches(shown, expected, y0, y1):
     return True
 
 
+def close(shown, expected, y0, y1):
+    total = count = 0
+    for y in pixel_rows(y0, y1, len(shown)):
+        for x, pixel in enumerate(shown[y]):
+            if pixel is None or expected[y][x] is None:
+                return False
+            total += sum(abs(a - b) for a, b in zip(pixel, expected[y][x]))
+            count += 3
+    return count > 0 and total / count <= CLOSE_MEAN
+
+
+def margins_black(capture_text, columns, rows):
+    left, top, width, cell_rows = layout(columns, rows)
+    grid = cells(capture_text)
+    for r in range(rows):
+        for c in range(columns):
+            if top <= r < top + cell_rows and left <= c < left + width:
+                continue
+            _, _, bg = grid[r][c] if r < len(grid) and c < len(grid[r]) else (" ", None, None)
+            if bg != (0, 0, 0):
+                return False
+    return True
+
+
+def garbled(capture_text):
+    for sequence in re.findall(r"\x1b\[([0-9;]*)m", capture_text):
+        numbers = [int(p) if p else 0 for p in sequence.split(";")]
+        i = 0
+        while i < len(numbers):
+            if numbers[i] in (38, 48):
+                i += 5 if i + 1 < len(numbers) and numbers[i + 1] == 2 else 3
+                continue
+            if numbers[i] in (2, 4, 5, 7):
+                return True
+            i += 1
+    return False
+
+
 def lit(shown, y0, y1):
     return any(p not in (None, (0, 0, 0)) for y in pixel_rows(y0, y1, len(shown)) for p in shown[y])
 
 
 def main(argv):
     mode, socket = argv[1], argv[2]
-    if mode == "match":
+    if mode == "garbled":
+        text = capture(socket)
+        return 0 if text is not None and garbled(text) else 1
+    expected = None
+    y0 = y1 = 0
+    if mode in ("match", "close"):
         expected_path = argv[3]
         columns, rows, y0, y1 = map(int, argv[4:8])
         seconds = float(argv[8])
+    elif mode == "margins":
+        columns, rows = map(int, argv[3:5])
+        seconds = float(argv[5])
     else:
         columns, rows, y0, y1 = map(int, argv[3:7])
         seconds = float(argv[7])
     _, _, width, cell_rows = layout(columns, rows)
-    expected = (expected_pixels(open(expected_path).read(), width, 2 * cell_rows)
-                if mode == "match" else None)
+    if expected is None and mode in ("match", "close"):
+        expected = expected_pixels(open(expected_path).read(), width, 2 * cell_rows)
+    test = {"match": lambda shown, text: matches(shown, expected, y0, y1),
+            "close": lambda shown, text: close(shown, expected, y0, y1),
+            "margins": lambda shown, text: margins_black(text, columns, rows),
+            "lit": lambda shown, text: lit(shown, y0, y1)}[mode]
     deadline = time.monotonic() + seconds
     while True:
         text = capture(socket)
         if text is not None:
-            shown = picture(text, columns, rows)
-            if (matches(shown, expected, y0, y1) if mode == "match" else lit(shown, y0, y1)):
+            if test(picture(text, columns, rows), text):
                 return 0
         if time.monotonic() > deadline:
             return 1

@@ -92,22 +92,24 @@ class PtyPair {
     std::thread reader_;
 };
 
-// An answer to every status report request (CSI 5 n), also one split across reads.
+// An answer to every status report request (CSI 5 n) and cursor position request (CSI 6 n),
+// also one split across reads, in the order asked.
 class StatusReports {
   public:
     std::string operator()(const std::string& shown, const std::string&) {
-        std::size_t asked = 0;
-        for (std::size_t at = shown.find(request); at != std::string::npos;
-             at = shown.find(request, at + 1))
-            ++asked;
         std::string reply;
-        for (; answered_ < asked; ++answered_) reply += "\x1b[0n";
+        for (std::size_t at = shown.find("\x1b[", looked_); at != std::string::npos;
+             at = shown.find("\x1b[", at + 1)) {
+            if (shown.size() < at + 4) break;  // the rest comes with the next read
+            if (shown.compare(at, 4, "\x1b[5n") == 0) reply += "\x1b[0n";
+            if (shown.compare(at, 4, "\x1b[6n") == 0) reply += "\x1b[24;80R";
+            looked_ = at + 1;
+        }
         return reply;
     }
 
   private:
-    static constexpr const char* request = "\x1b[5n";
-    std::size_t answered_ = 0;
+    std::size_t looked_ = 0;
 };
 
 }  // namespace title1::testing

@@ -6,16 +6,16 @@
 #   terminal_e2e.sh TITLE1 TITLE1_CAPTURE CASE
 #
 # CASE: picture | resize | escape | suspend | interrupt | terminate | too-small | pipe | capture |
-# host-choice. Ends with "N passed, N failed";
-# exit 77 (skipped) when tmux, python3 or ImageMagick is missing.
+# host-choice | screen. Ends with "N passed, N failed"; fails when tmux, GNU screen, python3 or
+# ImageMagick is missing (scripts/setup.sh installs them).
 set -u
 title1=$(realpath "$1")
 capture=$(realpath "$2")
 case=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in tmux python3 convert; do
-    command -v "$tool" > /dev/null || { echo "skipped: $tool is missing"; exit 77; }
+for tool in tmux screen python3 convert; do
+    command -v "$tool" > /dev/null || { echo "FAILED: $tool is missing (scripts/setup.sh)"; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -69,6 +69,14 @@ wait_for() { # SECONDS COMMAND...: polls every 0.1 s
 picture_lit() { # SECONDS Y0 Y1
     python3 "$here/pane_picture.py" lit "$socket" "$columns" "$rows" "$2" "$3" "$1"
 }
+# Waits up to SECONDS for the picture in source rows Y0..Y1 to be near the expected one, as a
+# terminal with a palette shows it.
+picture_close() { # SECONDS Y0 Y1
+    python3 "$here/pane_picture.py" close "$socket" "$work/expected.txt" "$columns" "$rows" \
+        "$2" "$3" "$1"
+}
+margins_black() { python3 "$here/pane_picture.py" margins "$socket" "$columns" "$rows" "$1"; }
+pane_garbled() { python3 "$here/pane_picture.py" garbled "$socket"; }
 # Waits up to SECONDS for the picture in source rows Y0..Y1 to equal the expected one.
 picture_matches() { # SECONDS Y0 Y1
     python3 "$here/pane_picture.py" match "$socket" "$work/expected.txt" "$columns" "$rows" \
@@ -222,6 +230,23 @@ case "$case" in
         check "TITLE1_HOST=terminal with no terminal: ended" wait_for 20 test -e "$work/done"
         check "exit status 2" status_is 2
         check "says why" err_has "not a terminal"
+        ;;
+    screen)
+        # GNU screen inside tmux: screen passes tmux's COLORTERM=truecolor on, but has no 24-bit
+        # colours and no background-colour erase; the pane's default background is white.
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        tmux -S "$socket" set-option -g window-style bg=white > /dev/null
+        expect_picture_at 4.5 || { fail "expected picture"; finish; }
+        type_line "stty -a > before; SCREENRC=/dev/null screen -q sh -c '$title1 2> err; \
+            echo \$? > status'; stty -a > after; touch done"
+        check "the show plays in screen" picture_lit 30 0 199
+        check "the margins are painted black, not left white" margins_black 30
+        check "the held picture's colours in its cells" picture_close 30 "${word_rows[@]}"
+        check "no underline, blink, reverse or dim from colours screen does not know" \
+            eval '! pane_garbled'
+        check "title1 ended by itself" wait_for 30 test -e "$work/done"
+        check "exit status 0" status_is 0
+        check "terminal modes as before (stty -a)" modes_unchanged
         ;;
     capture)
         start_pane 80 24 || { fail "tmux pane"; finish; }

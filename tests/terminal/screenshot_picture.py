@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Measures the picture title1 draws in a terminal window from a screenshot, against the frame
+title1-capture --png made of the same moment, for the xterm end-to-end tests.
+
+  screenshot_picture.py aspect SHOT.png FRAME.png
+      Prints the picture's width over its height as the window shows it, found from the box
+      around its lit pixels (the held picture's frame runs round its edge) and the same box in
+      the 320x200 frame, whose own pixels are 4:3 on the monitor (1.3333).
+  screenshot_picture.py exact SHOT.png FRAME.png SCALE
+      Prints the share of the frame's lit pixels the window shows exactly (each channel within
+      TOLERANCE, as sixel gives colours in percent), each drawn as a SCALE x SCALE block, and
+      the share of all its pixels: the picture is found by lining up the two boxes. The held
+      picture is mostly black, which any drawing gets right.
+"""
+import subprocess
+import sys
+
+TOLERANCE = 3
+
+
+def load(path):
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
+                          text=True, check=True).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    data = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                          check=True).stdout
+    return width, height, data
+
+
+def pixel(image, x, y):
+    width, _, data = image
+    i = (y * width + x) * 3
+    return data[i], data[i + 1], data[i + 2]
+
+
+def lit_box(image):
+    """The box around the pixels that are neither near black nor the window's white."""
+    width, height, _ = image
+    xs, ys = [], []
+    for y in range(height):
+        for x in range(width):
+            p = pixel(image, x, y)
+            if max(p) > 60 and min(p) < 240:
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
+def main(argv):
+    mode, shot_path, frame_path = argv[1], argv[2], argv[3]
+    shot, frame = load(shot_path), load(frame_path)
+    shot_box, frame_box = lit_box(shot), lit_box(frame)
+    if shot_box is None or frame_box is None:
+        print("0")
+        return 0
+    if mode == "aspect":
+        shown = (shot_box[2] - shot_box[0]) / (shot_box[3] - shot_box[1])
+        source = (frame_box[2] - frame_box[0]) / (frame_box[3] - frame_box[1])
+        # The whole 320x200 picture is 4:3, so a box of w x h pixels is 4/3 * (w/320) / (h/200)
+        # of its height wide: the picture's aspect is 1.6 times the shown box's over its own.
+        print("%.4f" % (1.6 * shown / source))
+        return 0
+    scale = int(argv[4])
+    left = shot_box[0] - frame_box[0] * scale
+    top = shot_box[1] - frame_box[1] * scale
+    exact = total = exact_lit = lit = 0
+    for y in range(200):
+        for x in range(320):
+            sx, sy = left + x * scale, top + y * scale
+            b = pixel(frame, x, y)
+            total += 1
+            lit += max(b) > 0
+            if 0 <= sx < shot[0] and 0 <= sy < shot[1]:
+                a = pixel(shot, sx, sy)
+                if max(abs(p - q) for p, q in zip(a, b)) <= TOLERANCE:
+                    exact += 1
+                    exact_lit += max(b) > 0
+    print("%.4f %.4f" % (exact_lit / max(lit, 1), exact / total))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
