@@ -51,18 +51,21 @@ void PictureQueue::discard() {
     terminal_.reportsAnswered(terminal_.reportsOutstanding());
 }
 
-void PictureQueue::cut(int waitMs) {
-    if (picture_.empty() || error_ != 0) return;
+bool PictureQueue::cut(int waitMs) {
+    if (error_ != 0) return false;
+    if (picture_.empty()) return true;
     std::string rest = sent_ == 0 ? std::string() : completionAfter(picture_, sent_);
     // A request begun is finished by the completion, and will be answered.
     reportAsked_ = reportAsked_ && sent_ > queryAt_;
     picture_.clear();
     sent_ = 0;
-    if (terminal_.writeWithin(rest, waitMs)) {
+    const bool taken = terminal_.writeWithin(rest, waitMs);
+    if (taken) {
         written_ += rest.size();
         if (reportAsked_) terminal_.reportRequested();
     }
     reportAsked_ = false;
+    return taken;
 }
 
 }  // namespace title1

@@ -29,8 +29,9 @@ class PictureQueue {
     // The terminal was given back and taken again: the picture on its way is void.
     void discard();
     // The show ends: the picture on its way is cut short where the terminal can take the
-    // rest (sequence_cut.h), which is written, waiting at most `waitMs`.
-    void cut(int waitMs);
+    // rest (sequence_cut.h), which is written, waiting at most `waitMs`. False when the
+    // terminal did not take it all in time, and may be inside a sequence still.
+    bool cut(int waitMs);
 
     std::size_t bytesWritten() const { return written_; }
     int error() const { return error_; }

@@ -109,8 +109,8 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
         SteadyWallClock clock;
         TerminalScreen screen(terminal, setup, clock);
         live = playLive(options, screen, clock);
-        screen.finish();
-        terminal.giveBack();
+        const bool clean = screen.finish();
+        terminal.giveBack(!clean);
         stop = terminal.stopRequest();
         writeError = screen.writeError();
         result.bytesPerFrame = screen.bytesPerFrame();

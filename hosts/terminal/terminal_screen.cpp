@@ -163,8 +163,8 @@ bool TerminalScreen::pumpEvents(std::vector<LivePress>& presses) {
     return true;
 }
 
-void TerminalScreen::finish() {
-    queue_.cut(cutWaitMs);
+bool TerminalScreen::finish() {
+    return queue_.cut(cutWaitMs);
 }
 
 }  // namespace title1

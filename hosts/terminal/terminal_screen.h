@@ -50,8 +50,8 @@ class TerminalScreen final : public LiveScreen {
     bool pumpEvents(std::vector<LivePress>& presses) override;
 
     // The show is over: the picture on its way is cut short where the terminal can take it,
-    // before the terminal is given back.
-    void finish();
+    // before the terminal is given back. False when the terminal may be left inside a sequence.
+    bool finish();
 
     // Bytes written to the terminal for each frame presented, unchanged frames (0) included.
     const std::vector<std::size_t>& bytesPerFrame() const { return bytesPerFrame_; }

@@ -332,13 +332,13 @@ TerminalTakeover::~TerminalTakeover() {
     giveBack();
 }
 
-void TerminalTakeover::giveBack() {
+void TerminalTakeover::giveBack(bool midSequence) {
     if (given_) return;
     given_ = true;
     const sigset_t signals = handledSignals();
     {
         const SignalsHeld held(signals);
-        giveBackNow(false);
+        giveBackNow(midSequence);
         setStopAction(StopStage::giveTerminalBack, nullptr);
         uninstallHandlers();
         shared.writeFd = outputFd_;

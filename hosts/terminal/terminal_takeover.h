@@ -45,8 +45,9 @@ class TerminalTakeover {
     TerminalTakeover(const TerminalTakeover&) = delete;
     TerminalTakeover& operator=(const TerminalTakeover&) = delete;
 
-    // Gives the terminal back and puts the signals back as they were. Idempotent.
-    void giveBack();
+    // Gives the terminal back and puts the signals back as they were. Idempotent. midSequence:
+    // the last bytes written may have stopped inside a sequence, which is cancelled first.
+    void giveBack(bool midSequence = false);
 
     int inputFd() const { return inputFd_; }
     // The descriptor the show writes to: the terminal, never blocking.

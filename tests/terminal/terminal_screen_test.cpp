@@ -151,8 +151,8 @@ TEST(TerminalScreen, APictureCutShortAtTheEndLeavesNoSequenceOpen) {
     for (std::size_t i = 0; i < frame.rgb.size(); ++i)
         frame.rgb[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
     screen.present(frame);  // far more than the terminal's buffer takes
-    screen.finish();
     pty.hold(false);
+    EXPECT_TRUE(screen.finish());
     terminal.giveBack();
     const std::string shown = pty.shown();
     EXPECT_LT(shown.size(), screen.bytesPerFrame()[0]) << "the picture was not cut";

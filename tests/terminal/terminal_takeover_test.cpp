@@ -142,14 +142,16 @@ TEST(TerminalTakeover, ASecondStopSignalGivesBackAndEndsAtOnce) {
 }
 
 TEST(TerminalTakeover, SendsTheTerminalsOwnSequences) {
-    PtyPair pty(80, 24);
-    {
-        ScreenModes modes;
-        modes.enter = "<enter>";
-        modes.leave = "<leave>";
+    ScreenModes modes;
+    modes.enter = "<enter>";
+    modes.leave = "<leave>";
+    for (const bool midSequence : {false, true}) {
+        PtyPair pty(80, 24);
         TerminalTakeover terminal(pty.slave(), pty.slave(), modes);
+        terminal.giveBack(midSequence);
+        // A sequence the last picture may have stopped inside is cancelled (CAN) first.
+        EXPECT_EQ(pty.shown(), midSequence ? "<enter>\x18<leave>" : "<enter><leave>");
     }
-    EXPECT_EQ(pty.shown(), "<enter><leave>");
 }
 
 TEST(TerminalTakeover, NeverWaitsLongForATerminalThatTakesNothing) {
