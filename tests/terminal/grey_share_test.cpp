@@ -1,6 +1,6 @@
 // Over the whole show, how much of the picture a palette terminal shows grey where the picture
-// itself is coloured: the share of lit pixels drawn in a grey. A plain nearest colour gave 89 %
-// at 40x12 and 35 % at 160x50 (the cube's dark colours are far lighter than the dim pixels a
+// itself is coloured: the share of lit pixels drawn in a grey. A plain nearest colour gave 86 %
+// at 40x12 and 26 % at 160x50 (the cube's dark colours are far lighter than the dim pixels a
 // small terminal averages out of the picture); the hue-keeping choice must stay under 30 % and
 // 10 %.
 #include <gtest/gtest.h>
