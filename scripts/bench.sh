@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Measures title1's whole-run figures on this machine, in one go, and writes them to
 # docs/performance.md: the headless show at three speeds, the GIF and frame recordings, the
-# window under a private Xvfb and the terminal under a private tmux (their --stats figures),
-# the web build's sizes when it has been built, and the micro-benchmarks. Wall times are of
-# the whole process, start-up included; each headless figure is the median of five runs, and
-# a ratio is taken from the same run as its parts.
+# window under a private Xvfb and the terminal under a private tmux (their --stats figures), the
+# terminal at each colour level, on a 20 KB/s link and in xterm (its aspect, sixel), the grey
+# share of palette colours, the web build's sizes when it has been built, and the
+# micro-benchmarks. Wall times are of the whole process, start-up included; each headless figure
+# is the median of five runs, and a ratio is taken from the same run as its parts.
 #
 #   scripts/bench.sh [BUILD_DIR]   (default build-bench, configured as RelWithDebInfo)
 set -euo pipefail
@@ -39,6 +40,11 @@ goal() {
 rows=()
 row() { rows+=("| $1 | $2 | \`$3\` | $machine_short |"); }
 json() { python3 -c "import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))" "$1"; }
+# An expression of d, the JSON object in FILE, and v, the numbers after it.
+from_file() { # FILE EXPRESSION NUMBER...
+    python3 -c "import json,sys; d=json.load(open(sys.argv[1])); v=[float(a) for a in sys.argv[3:]]
+print(eval(sys.argv[2]))" "$@"
+}
 now_ns() { date +%s%N; }
 seconds_since() { python3 -c "print(f'{($(now_ns) - $1) / 1e9:.3f}')"; }
 command_line() { echo "title1-capture${*:+ $*}"; }
@@ -212,26 +218,94 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null; then
 fi
 
 if command -v tmux > /dev/null; then
-    tmux -S tmux.sock -f /dev/null new-session -d -s bench -x 160 -y 50 -c "$work"
+    tmux -S tmux.sock -f /dev/null new-session -d -s bench -x 160 -y 50 -c "$work" \
+        "env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
     tmux -S tmux.sock set-option -g status off > /dev/null
-    # Runs the terminal host in the pane; its --stats line is read back from the pane.
-    in_terminal() {
+    # Runs the terminal host in the pane with the environment given; its --stats line is read
+    # back from the pane. KEY_AT: a Space sent that many seconds in.
+    in_terminal() { # KEY_AT ENV...
+        local key_at=$1
+        shift
         rm -f done
-        tmux -S tmux.sock send-keys -t bench "clear; $capture --terminal --stats 2> err; touch done" Enter
-        if [ -n "${1:-}" ]; then
-            sleep "$1"
+        tmux -S tmux.sock send-keys -t bench \
+            "clear; env $* $capture --terminal --stats 2> err; touch done" Enter
+        if [ -n "$key_at" ]; then
+            sleep "$key_at"
             tmux -S tmux.sock send-keys -t bench Space
         fi
         for _ in $(seq 600); do [ -e done ] && break; sleep 0.05; done
         tmux -S tmux.sock capture-pane -p -J -t bench | grep -o '{"pacingError".*}' | tail -1
     }
-    in_terminal > terminal.json
+    in_terminal "" COLORTERM=truecolor > terminal.json
     stats_row "terminal under tmux (160x50)" terminal.json "$(command_line --terminal --stats)"
     row "terminal under tmux (160x50): bytes per frame, median" \
         "$(json 'd["bytesPerFrame"]["median"]' < terminal.json)" "$(command_line --terminal --stats)"
-    in_terminal 3 > terminal-key.json
+    for level in 24bit 256 16; do
+        in_terminal "" TITLE1_COLOURS=$level > "terminal-$level.json"
+        row "terminal under tmux (160x50), $level colours: bytes, CPU over wall" \
+            "$(from_file "terminal-$level.json" '"{:,} bytes, {:.4f}".format(d["bytesWritten"], d["cpuOverWall"])')" \
+            "TITLE1_COLOURS=$level $(command_line --terminal --stats)"
+    done
+    in_terminal 3 COLORTERM=truecolor > terminal-key.json
     latency_row "terminal under tmux (160x50)" terminal-key.json \
         "$(command_line --terminal --stats), tmux send-keys Space at about 3 s"
+fi
+
+# A terminal at the end of a slow link: a pty read at 20 KB/s that answers as tmux does.
+slow_link() { # SIZE ACTIONS...
+    local size=$1
+    shift
+    env -u COLORTERM TERM=xterm-256color PYTHONCOERCECLOCALE=0 python3 \
+        "$root/tests/terminal/fake_terminal.py" --size "$size" --rate 20000 --da1 '?1;2' \
+        --da2 '>84;0;0' --output slow.bin "$@" -- "$capture" --terminal --stats
+}
+if command -v python3 > /dev/null; then
+    show=$("$capture" --summary | json 'd["duration"]')
+    slow_link 160x50 > slow.json
+    late=$(from_file slow.json '"%.2f" % (d["leftAt"] - v[0])' "$show")
+    dropped=$(grep -ao '"picturesDropped":[0-9]*' slow.bin | tail -1 | cut -d: -f2)
+    row "terminal on a 20 KB/s link (160x50, 256 colours): the show's end after its time" \
+        "$late s, $dropped pictures dropped" "tests/terminal/fake_terminal.py --rate 20000"
+    goal "terminal on a 20 KB/s link: the show ends within 0.8 s of its time" "$late <= 0.8" "$late s"
+    worst=0
+    for at in 4.3 5.0; do
+        slow_link 160x50 --at "$at:key:\\x20" > slow-key.json
+        took=$(from_file slow-key.json '"%.2f" % (d["leftAt"] - d["actions"][0])')
+        worst=$(python3 -c "print(max($worst, $took))")
+    done
+    row "terminal on a 20 KB/s link (160x50): Space to the end, the worst of two (at 4.3 s, 5.0 s)" \
+        "$worst s" "tests/terminal/fake_terminal.py --rate 20000 --at 4.3:key:\\x20"
+    goal "terminal on a 20 KB/s link: Space skips within 1.2 s" "$worst <= 1.2" "$worst s"
+fi
+
+# xterm under its own private Xvfb: the picture's 4:3 in its default font, and sixel graphics.
+if command -v xterm > /dev/null && command -v Xvfb > /dev/null; then
+    aspect=$(bash "$root/tests/terminal/xterm_e2e.sh" "$capture" aspect | sed -n 's/^aspect: //p')
+    row "terminal in xterm (80x24 of 6x13 cells): the picture's width over its height" \
+        "$aspect (4:3 = 1.3333)" "tests/terminal/xterm_e2e.sh, from a screenshot"
+    goal "terminal in xterm's default font: 4:3 within 4 %" \
+        "abs(${aspect:-0} / (4 / 3) - 1) <= 0.04" "$aspect"
+    sixel=$(bash "$root/tests/terminal/xterm_e2e.sh" "$capture" sixel)
+    exact=$(sed -n 's/^lit pixels exact: //p' <<< "$sixel")
+    cpu=$(sed -n 's/^cpuOverWall: \([^,]*\),.*/\1/p' <<< "$sixel")
+    rate=$(sed -n 's/.*bytesPerSecond: //p' <<< "$sixel")
+    row "terminal in xterm -ti vt340 (80x24): sixel, CPU over wall and bytes per second" \
+        "$cpu, $rate B/s, $exact of the lit pixels exact" "tests/terminal/xterm_e2e.sh sixel"
+    goal "sixel in xterm: CPU at most 0.05 of a core" "${cpu:-1} <= 0.05" "$cpu"
+    goal "sixel in xterm: 95 % of the picture's points exact" "${exact:-0} >= 0.95" "$exact"
+fi
+
+# The share of the picture's coloured pixels that a palette terminal shows grey, over the show.
+if cmake --build "$root/$build" -j "$(nproc)" --target terminal_tests > /dev/null 2>&1; then
+    "$root/$build/tests/terminal_tests" --gtest_filter='GreyShare.*' > grey.txt 2>&1 || true
+    for size in 40x12 160x50; do
+        share=$(sed -n "s/^grey share at $size, 256 colours: \([0-9.]*\) %/\1/p" grey.txt)
+        row "terminal at 256 colours ($size): coloured pixels shown grey, whole show" "$share %" \
+            "terminal_tests --gtest_filter=GreyShare.*"
+        limit=$([ "$size" = 40x12 ] && echo 30 || echo 10)
+        goal "terminal at 256 colours ($size): at most $limit % of coloured pixels grey" \
+            "${share:-100} <= $limit" "$share %"
+    done
 fi
 
 site="$root/build-web/site"

@@ -32,7 +32,8 @@ Plays the title on the headless virtual PC, or live with --window in a window or
   --window                    play in a window at the show's own pace, with live keys too
   --terminal                  play in this terminal at the show's own pace, with live keys too
   --stats                     with --window or --terminal: pacing, CPU use and key latency as
-                              JSON on stdout; in a terminal also the bytes written per frame
+                              JSON on stdout; in a terminal also the bytes written, the
+                              pictures dropped, the colours and the way of drawing
   --help                      this text
   --version                   the version
 )";
