@@ -19,7 +19,7 @@ fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 # Only the tree's own files; the generated ones and the build folders are not ours to lint.
-"$tidy" -p "$build" -quiet -j "${TITLE1_JOBS:-$(nproc)}" "^$PWD/(platform|sequence|record|hosts|tests|benchmarks|tools|fuzz)/" \
+"$tidy" -p "$build" -quiet -j "${TITLE1_JOBS:-$(nproc)}" "^$PWD/(platform|sequence|process|record|hosts|tests|benchmarks|tools|fuzz)/" \
     > "$out" 2>&1 || true
 findings=$(sed 's/\x1b\[[0-9;]*m//g' "$out" | grep -E '(warning|error): ' | sed "s|^$PWD/||" | sort -u || true)
 if [ -n "$findings" ]; then

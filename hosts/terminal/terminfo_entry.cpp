@@ -128,6 +128,7 @@ std::optional<TerminfoEntry> parseTerminfo(std::span<const std::uint8_t> bytes) 
     for (std::int32_t i = 0; i < numberCount; ++i)
         entry.numbers_.push_back(wideNumbers ? in.i32() : in.i16());
     std::vector<std::int32_t> offsets;
+    offsets.reserve(static_cast<std::size_t>(stringCount));
     for (std::int32_t i = 0; i < stringCount; ++i) offsets.push_back(in.i16());
     const auto table = in.take(static_cast<std::size_t>(tableBytes));
     if (!in.ok()) return std::nullopt;
@@ -157,10 +158,13 @@ std::optional<TerminfoEntry> parseTerminfo(std::span<const std::uint8_t> bytes) 
     for (std::int32_t i = 0; i < extNumbers; ++i)
         extended.push_back({"", Kind::number, wideNumbers ? in.i32() : in.i16(), std::nullopt});
     std::vector<std::int32_t> valueOffsets;
+    valueOffsets.reserve(static_cast<std::size_t>(extStrings));
     for (std::int32_t i = 0; i < extStrings; ++i) valueOffsets.push_back(in.i16());
+    // Every capability has a name: three counts of at most 32767 each.
+    const std::size_t nameCount = extended.size() + valueOffsets.size();
     std::vector<std::int32_t> nameOffsets;
-    for (std::int32_t i = 0; i < extFlags + extNumbers + extStrings; ++i)
-        nameOffsets.push_back(in.i16());
+    nameOffsets.reserve(nameCount);
+    for (std::size_t i = 0; i < nameCount; ++i) nameOffsets.push_back(in.i16());
     const auto extTable = in.take(static_cast<std::size_t>(extTableBytes));
     if (!in.ok()) return std::nullopt;
     // The names follow the last of the values in the table; their offsets count from there.
@@ -248,7 +252,9 @@ std::optional<TerminfoEntry> loadTerminfo(std::string_view term, const TerminfoP
     std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term.front()));
     for (const std::string& folder : terminfoFolders(places)) {
         for (const std::string& sub : {std::string(1, term.front()), std::string(hex)}) {
-            std::ifstream file(folder + "/" + sub + "/" + std::string(term), std::ios::binary);
+            std::string path = folder;
+            path.append("/").append(sub).append("/").append(term);
+            std::ifstream file(path, std::ios::binary);
             if (!file) continue;
             std::vector<std::uint8_t> bytes;
             char chunk[4096];

@@ -54,9 +54,7 @@ class SixelTerminal {
 
     int width() const { return size_.columns * cell_.width; }
     int height() const { return size_.rows * cell_.height; }
-    std::uint32_t at(int x, int y) const {
-        return pixels_[static_cast<std::size_t>(y * width() + x)];
-    }
+    std::uint32_t at(int x, int y) const { return pixels_[index(x, y)]; }
     int images() const { return images_; }
 
     void play(const std::string& bytes) {
@@ -83,6 +81,11 @@ class SixelTerminal {
     }
 
   private:
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width()) +
+               static_cast<std::size_t>(x);
+    }
+    std::uint32_t& at(int x, int y) { return pixels_[index(x, y)]; }
     static std::vector<int> numbers(const std::string& text) {
         std::vector<int> values{0};
         for (char c : text) {
@@ -110,8 +113,7 @@ class SixelTerminal {
         ASSERT_TRUE(row >= 0 && row < size_.rows && column >= 0 && column < size_.columns);
         for (int y = 0; y < cell_.height; ++y)
             for (int x = 0; x < cell_.width; ++x)
-                pixels_[static_cast<std::size_t>((row * cell_.height + y) * width() +
-                                                 column * cell_.width + x)] = colour;
+                at(column * cell_.width + x, row * cell_.height + y) = colour;
     }
     // P1;P2;P3 q "Pan;Pad;Ph;Pv #n;2;r;g;b ... sixels, ! $ -
     void image(const std::string& text) {
@@ -171,8 +173,7 @@ class SixelTerminal {
                         if (bits & (1 << b)) {
                             const int px = left + x, py = top + band * 6 + b;
                             ASSERT_TRUE(px < width() && py < height()) << px << "," << py;
-                            pixels_[static_cast<std::size_t>(py * width() + px)] =
-                                registers.at(static_cast<std::size_t>(colour));
+                            at(px, py) = registers.at(static_cast<std::size_t>(colour));
                         }
             } else {
                 FAIL() << "unexpected sixel byte " << int(c);
@@ -200,8 +201,9 @@ void expectShows(const SixelTerminal& terminal, const SixelLayout& layout,
     const int left = layout.left * layout.cell.width, top = layout.top * layout.cell.height;
     for (int y = 0; y < layout.height(); ++y)
         for (int x = 0; x < layout.width(); ++x) {
-            const std::uint32_t expected = frame[static_cast<std::size_t>(
-                y / layout.scaleY * screenWidth + x / layout.scaleX)];
+            const std::uint32_t expected =
+                frame[static_cast<std::size_t>(y / layout.scaleY) * screenWidth +
+                      static_cast<std::size_t>(x / layout.scaleX)];
             ASSERT_EQ(terminal.at(left + x, top + y), expected) << x << "," << y;
         }
     EXPECT_EQ(terminal.at(0, 0), 0u) << "the margin is black";

@@ -164,7 +164,7 @@ TEST(TerminalScreen, APictureCutShortAtTheEndLeavesNoSequenceOpen) {
     const std::string before = shown.substr(0, leaving);
     const std::string lastSequence = before.substr(before.rfind('\x1b'));
     EXPECT_NE(lastSequence.find_first_of("mHC"), std::string::npos) << "cut inside a sequence";
-    const std::size_t lastLead = before.find_last_of("\xe2");
+    const std::size_t lastLead = before.rfind('\xe2');
     EXPECT_TRUE(lastLead == std::string::npos || lastLead + 3 <= before.size())
         << "cut inside a character";
 }
