@@ -44,7 +44,7 @@ finish() {
     exit
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.err" &
+Xvfb -displayfd 3 -screen 0 640x400x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.err" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { fail "Xvfb started"; finish; }
@@ -59,18 +59,25 @@ play_in_xterm() {
         -e sh -c "'$capture' --terminal --stats 2> '$work/err'; echo \$? > '$work/status'; sleep 0.5" &
     pids+=($!)
 }
-# Screenshots until COMMAND (given the shot) says yes or the show is over; the best result in
-# $work/best.
+# Screenshots the screen as often as it can from 3.5 s into the show until it is over, then
+# looks at them, from the middle of the held picture on, until COMMAND (given a shot) says yes;
+# the best result in $work/best. Looking comes after shooting so that a loaded machine cannot
+# make the looking miss the held picture.
 shoot_until() { # COMMAND...
-    local n=0
     echo 0 > "$work/best"
-    for _ in $(seq 400); do
-        [ -e "$work/status" ] && return 1
-        xwd -root -silent 2> /dev/null | convert xwd:- -crop 520x340+0+0 "$work/shot.png" 2> /dev/null ||
-            continue
+    sleep 3.5
+    local n=0
+    while [ ! -e "$work/status" ] && [ "$n" -lt 400 ]; do
         n=$((n + 1))
+        xwd -root -silent -out "$work/shot-$n.xwd" 2> /dev/null
+        sleep 0.02
+    done
+    # The hold is the last second before the curtain's 0.6 s: the middle of the shots first.
+    local order
+    order=$(python3 -c "n=$n; m=max(1, n * 2 // 3); print(' '.join(str(i) for i in sorted(range(1, n + 1), key=lambda i: abs(i - m))))")
+    for i in $order; do
+        convert "xwd:$work/shot-$i.xwd" -crop 520x340+0+0 "$work/shot.png" 2> /dev/null || continue
         "$@" "$work/shot.png" && return 0
-        sleep 0.05
     done
     return 1
 }
