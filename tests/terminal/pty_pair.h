@@ -49,8 +49,11 @@ class PtyPair {
             throw std::runtime_error("typing into the pty failed");
     }
 
-    // Holds the reader, or lets it go on.
-    void hold(bool held) { held_ = held; }
+    // Holds the reader, or lets it go on. Holding returns once the reader has stopped.
+    void hold(bool held) {
+        held_ = held;
+        while (held && !holding_) usleep(1'000);
+    }
 
     // Everything written to the terminal so far, once the reader has caught up.
     std::string shown() {
@@ -63,7 +66,8 @@ class PtyPair {
     void drain() {
         char buffer[4096];
         while (!stop_) {
-            if (held_) {
+            holding_ = held_.load();
+            if (holding_) {
                 usleep(5'000);
                 continue;
             }
@@ -87,6 +91,7 @@ class PtyPair {
     int slave_ = -1;
     std::atomic<bool> stop_ = false;
     std::atomic<bool> held_ = false;
+    std::atomic<bool> holding_ = false;
     std::mutex mutex_;
     std::string shown_;
     std::thread reader_;
