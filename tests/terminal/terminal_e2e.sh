@@ -6,16 +6,20 @@
 #   terminal_e2e.sh TITLE1 TITLE1_CAPTURE CASE
 #
 # CASE: picture | resize | escape | suspend | interrupt | terminate | too-small | pipe | capture |
-# host-choice | screen. Ends with "N passed, N failed"; fails when tmux, GNU screen, python3 or
-# ImageMagick is missing (scripts/setup.sh installs them).
+# host-choice | screen. Ends with "N passed, N failed"; when tmux, GNU screen, python3 or
+# ImageMagick is missing, fails in CI (CI set) and skips (77) elsewhere.
 set -u
 title1=$(realpath "$1")
 capture=$(realpath "$2")
 case=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
+# A tool scripts/setup.sh installs that is missing fails the test in CI, and skips it elsewhere.
 for tool in tmux screen python3 convert; do
-    command -v "$tool" > /dev/null || { echo "FAILED: $tool is missing (scripts/setup.sh)"; exit 1; }
+    command -v "$tool" > /dev/null && continue
+    [ -n "${CI:-}" ] && { echo "FAILED: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+    echo "skipped: $tool is missing (scripts/setup.sh installs it)"
+    exit 77
 done
 
 work=$(mktemp -d)

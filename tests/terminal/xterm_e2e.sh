@@ -9,15 +9,19 @@
 #   sixel:  in xterm -ti vt340 the picture is drawn in sixel graphics, the capture's frame
 #           pixel for pixel (95 % of them exact at least), and --stats says so.
 #
-# Ends with "N passed, N failed"; fails when Xvfb, xterm, xwd, ImageMagick or python3 is missing
-# (scripts/setup.sh installs them).
+# Ends with "N passed, N failed"; when Xvfb, xterm, xwd, ImageMagick or python3 is missing, fails
+# in CI (CI set) and skips (77) elsewhere.
 set -u
 capture=$(realpath "$1")
 case=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
+# A tool scripts/setup.sh installs that is missing fails the test in CI, and skips it elsewhere.
 for tool in Xvfb xterm xwd convert python3; do
-    command -v "$tool" > /dev/null || { echo "FAILED: $tool is missing (scripts/setup.sh)"; exit 1; }
+    command -v "$tool" > /dev/null && continue
+    [ -n "${CI:-}" ] && { echo "FAILED: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+    echo "skipped: $tool is missing (scripts/setup.sh installs it)"
+    exit 77
 done
 
 work=$(mktemp -d)
