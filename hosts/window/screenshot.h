@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/window/window_module.h"
 #include "platform/frame.h"
 
 namespace title1 {
@@ -38,15 +39,15 @@ std::string saveScreenshot(const Frame& frame, const std::string& folder,
                            const std::string& program);
 
 // Saves shots in the background and says on stderr, in one line, where each went or why not.
-class Screenshots {
+class Screenshots final : public FrameSaver {
   public:
     explicit Screenshots(std::string program) : program_(std::move(program)) {}
     // Waits for the shots still being written.
-    ~Screenshots();
+    ~Screenshots() override;
     Screenshots(const Screenshots&) = delete;
     Screenshots& operator=(const Screenshots&) = delete;
 
-    void save(const Frame& frame);
+    void save(const Frame& frame) override;
 
   private:
     std::string program_;

@@ -43,7 +43,7 @@ std::string_view glRenderer(SDL_Renderer* renderer) {
 
 }  // namespace
 
-SdlWindow::Opened SdlWindow::open(const std::string& title) {
+SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
     if (!environment("SDL_VIDEODRIVER") &&
         waylandUnreachable(environment("XDG_RUNTIME_DIR"), environment("WAYLAND_DISPLAY"))) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM,offscreen");
@@ -59,7 +59,7 @@ SdlWindow::Opened SdlWindow::open(const std::string& title) {
     // window systems (Wayland) have no such pixels in SDL 2 and get SDL's stand-in.
     if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-    std::unique_ptr<SdlWindow> self(new SdlWindow(title));
+    std::unique_ptr<SdlWindow> self(new SdlWindow(shots));
     auto fail = [](std::string_view what) {
         return Failed{std::string(what) + ": " + SDL_GetError()};
     };
@@ -336,7 +336,7 @@ void SdlWindow::handle(const SDL_Event& event) {
             if (togglesFullscreen(key.scancode, key.mod)) {
                 if (event.key.repeat == 0) toggleFullscreen();
             } else if (savesScreenshot(key.scancode)) {
-                if (event.key.repeat == 0 && shown_.frame()) screenshots_.save(*shown_.frame());
+                if (event.key.repeat == 0 && shown_.frame()) shots_.save(*shown_.frame());
             } else if (const auto press = pcPressFromSdl(key.scancode, key.mod)) {
                 pending_.push_back({*press, wallOfTicks(event.key.timestamp)});
             }

@@ -30,10 +30,10 @@
 
 #include "hosts/live/live_session.h"
 #include "hosts/live/wall_clock.h"
-#include "hosts/window/screenshot.h"
 #include "hosts/window/sharp_scaler.h"
 #include "hosts/window/shown_frame.h"
 #include "hosts/window/window_geometry.h"
+#include "hosts/window/window_module.h"
 #include "hosts/window/window_system.h"
 
 #include <SDL_rect.h>
@@ -53,9 +53,9 @@ class SdlWindow final : public LiveScreen, public WallClock {
     };
     using Opened = std::variant<std::unique_ptr<SdlWindow>, NoDisplay, Failed>;
 
-    // Initialises SDL's video and opens the window, titled `title`, with its renderer. The
-    // title also names the program in its notices and its screenshots' names.
-    static Opened open(const std::string& title);
+    // Initialises SDL's video and opens the window, titled `title`, with its renderer. F12
+    // hands the frame on screen to `shots`, which outlives the window.
+    static Opened open(const std::string& title, FrameSaver& shots);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -69,7 +69,7 @@ class SdlWindow final : public LiveScreen, public WallClock {
     WallNs processCpu() override { return steady_.processCpu(); }
 
   private:
-    explicit SdlWindow(const std::string& title) : screenshots_(title) {}
+    explicit SdlWindow(FrameSaver& shots) : shots_(shots) {}
     void handle(const SDL_Event& event);
     void drainEvents();
     bool tryGpuRenderer();
@@ -103,7 +103,7 @@ class SdlWindow final : public LiveScreen, public WallClock {
     std::unique_ptr<WindowSystem> system_;  // made once the window is final
     ShownFrame shown_;
     std::optional<std::pair<std::int64_t, ShownFrame::Rows>> changed_;  // per frame index
-    Screenshots screenshots_;
+    FrameSaver& shots_;
     bool redrawAll_ = true;                  // the window was resized, uncovered or reset since
     std::optional<SurfaceUpdate> prepared_;  // drawn before the wait for the frame's due time
     bool fullscreen_ = false;

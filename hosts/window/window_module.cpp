@@ -34,9 +34,10 @@ __attribute__((visibility("default"))) int title1WindowModuleRevision() {
 }
 
 __attribute__((visibility("default"))) void title1OpenWindow(const char* title,
+                                                             title1::FrameSaver* shots,
                                                              title1::WindowOpening* out) {
     using namespace title1;
-    SdlWindow::Opened opened = SdlWindow::open(title);
+    SdlWindow::Opened opened = SdlWindow::open(title, *shots);
     if (std::holds_alternative<SdlWindow::NoDisplay>(opened)) {
         out->status = WindowStatus::noDisplay;
     } else if (auto* failed = std::get_if<SdlWindow::Failed>(&opened)) {

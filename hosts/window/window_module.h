@@ -16,6 +16,16 @@ namespace title1 {
 // A window that plays the show: the live screen and the wall clock whose waits take in its events.
 class LiveWindow : public LiveScreen, public WallClock {};
 
+// Where the window hands the frame on screen when the viewer asks for a shot (F12). It is the
+// program's, not the module's: the files a program writes, and their removal on a stop signal,
+// have one owner in the process, which the module's own copies of the libraries cannot see.
+class FrameSaver {
+  public:
+    virtual ~FrameSaver() = default;
+    // Takes a copy of the frame if it needs one; returns at once.
+    virtual void save(const Frame& frame) = 0;
+};
+
 enum class WindowStatus {
     open,
     noDisplay,    // no display to open a window on
@@ -31,12 +41,13 @@ struct WindowOpening {
 
 // The module's file name, and the revision of this interface.
 constexpr const char* windowModuleFileName = "title1-window.so";
-constexpr int windowModuleRevision = 1;
+constexpr int windowModuleRevision = 2;
 
 }  // namespace title1
 
 extern "C" {
 // What the module exports.
 int title1WindowModuleRevision();
-void title1OpenWindow(const char* title, title1::WindowOpening* out);
+// `shots` outlives the window it opens.
+void title1OpenWindow(const char* title, title1::FrameSaver* shots, title1::WindowOpening* out);
 }

@@ -10,7 +10,7 @@ namespace title1 {
 namespace {
 
 using RevisionFunction = int (*)();
-using OpenFunction = void (*)(const char*, WindowOpening*);
+using OpenFunction = void (*)(const char*, FrameSaver*, WindowOpening*);
 
 // The module beside the program (a build folder), then where an installed program finds it.
 // Only these two places, both fixed by where the program itself is: no search path or variable
@@ -58,7 +58,7 @@ LoadedModule loadModule() {
 
 }  // namespace
 
-PlayWindow::PlayWindow(const std::string& title) {
+PlayWindow::PlayWindow(const std::string& title) : shots_(title) {
     static const LoadedModule module = loadModule();
     if (module.open == nullptr) {
         status_ = Status::unavailable;
@@ -66,7 +66,7 @@ PlayWindow::PlayWindow(const std::string& title) {
         return;
     }
     WindowOpening opening;
-    module.open(title.c_str(), &opening);
+    module.open(title.c_str(), &shots_, &opening);
     status_ = opening.status;
     failure_ = std::move(opening.failure);
     window_ = std::move(opening.window);

@@ -9,6 +9,7 @@
 
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_session.h"
+#include "hosts/window/screenshot.h"
 #include "hosts/window/window_module.h"
 
 namespace title1 {
@@ -43,6 +44,7 @@ class PlayWindow {
   private:
     Status status_ = Status::noDisplay;
     std::string failure_;
+    Screenshots shots_;  // outlives the window, which hands it its shots
     std::unique_ptr<LiveWindow> window_;
 };
 
