@@ -15,12 +15,15 @@ Pacer::Release Pacer::waitFor(EmuTime at) {
     if (now < release.due) {
         clock_.sleepUntil(release.due);
         now = clock_.now();
-    } else if (now - release.due > framePeriodNs) {
-        const WallNs late = now - release.due;
-        *anchor_ += late;
-        anchorShift_ += late;
-        release.due = now;
-        release.anchorMoved = true;
+    } else {
+        if (now - release.due > framePeriodNs) {
+            const WallNs late = now - release.due;
+            *anchor_ += late;
+            anchorShift_ += late;
+            release.due = now;
+            release.anchorMoved = true;
+        }
+        clock_.giveWay();
     }
     release.at = now;
     return release;

@@ -2,7 +2,10 @@
 // at each frame boundary the host waits for the frame's instant, sleeping, never spinning. When
 // the wall clock is more than one frame past the due time (a suspended laptop, a debugger, a
 // throttled browser tab) the pacer moves its anchor so that this frame is due now, instead of
-// racing through the backlog: the show goes on at its pace from there.
+// racing through the backlog: the show goes on at its pace from there. A frame that is not
+// waited for (late, or due right now) still gives way to the host's event loop, so that a host
+// whose loop only runs between waits (a browser page) keeps painting and taking keys while it
+// is behind.
 #pragma once
 
 #include <optional>
@@ -28,7 +31,8 @@ class Pacer {
         WallNs at = 0;             // when the wait ended
         bool anchorMoved = false;  // the instant was more than a frame late
     };
-    // Waits until the emulated instant `at` is due. Starts the anchor if start() was not called.
+    // Waits until the emulated instant `at` is due, or gives way once when it is due already.
+    // Starts the anchor if start() was not called.
     Release waitFor(EmuTime at);
 
     // Wall time that has been given up by moving the anchor.

@@ -16,6 +16,11 @@ class WallClock {
     virtual WallNs now() = 0;
     // Blocks (never spins) until now() >= t; returns at once when t has passed.
     virtual void sleepUntil(WallNs t) = 0;
+    // Lets the host's own event loop have a turn without waiting for any time to pass. A browser
+    // paints and takes input only between tasks, so a run that is behind must still hand back
+    // control at every frame boundary; where a wait is an operating-system sleep this does
+    // nothing.
+    virtual void giveWay() {}
     // CPU time the process has used, or -1 where the host cannot tell.
     virtual WallNs processCpu() { return -1; }
 };

@@ -15,11 +15,13 @@ class FakeWallClock final : public WallClock {
         sleeps.push_back(t);
         if (t > now_) now_ = t;
     }
+    void giveWay() override { givenWayAt.push_back(now_); }
     WallNs processCpu() override { return cpu; }
 
     void advance(WallNs ns) { now_ += ns; }
 
-    std::vector<WallNs> sleeps;  // every target slept to
+    std::vector<WallNs> sleeps;      // every target slept to
+    std::vector<WallNs> givenWayAt;  // when the event loop was given a turn without a sleep
     WallNs cpu = 0;
 
   private:

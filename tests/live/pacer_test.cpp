@@ -61,6 +61,37 @@ TEST(Pacer, LongStallMovesTheAnchorInsteadOfRacing) {
     EXPECT_EQ(pacer.anchorShift(), late.at - (start + toWholeNs(frameCompleteInstant(1))));
 }
 
+// Every frame boundary hands control back to the host once, late or not: by the sleep when the
+// frame is early, otherwise by giving way without a wait; a browser page that is behind still
+// paints and takes keys at each boundary.
+TEST(Pacer, EveryBoundaryGivesTheHostATurn) {
+    struct Case {
+        const char* name;
+        WallNs lateNs;  // how far past the frame's due time the boundary is reached
+        bool sleeps;
+        bool anchorMoves;
+    };
+    const Case cases[] = {
+        {"early", -5'000'000, true, false},
+        {"exactly due", 0, false, false},
+        {"a little late", 3'000'000, false, false},
+        {"a frame late", framePeriodNs, false, false},
+        {"far behind", 10 * framePeriodNs, false, true},
+    };
+    for (const Case& c : cases) {
+        FakeWallClock clock;
+        Pacer pacer(clock);
+        pacer.start();
+        clock.advance(toWholeNs(frameCompleteInstant(0)) + c.lateNs);
+        const WallNs reached = clock.now();
+        const auto release = pacer.waitFor(frameCompleteInstant(0));
+        EXPECT_EQ(clock.sleeps.size(), c.sleeps ? 1u : 0u) << c.name;
+        ASSERT_EQ(clock.givenWayAt.size(), c.sleeps ? 0u : 1u) << c.name;
+        if (!c.sleeps) { EXPECT_EQ(clock.givenWayAt[0], reached) << c.name; }
+        EXPECT_EQ(release.anchorMoved, c.anchorMoves) << c.name;
+    }
+}
+
 TEST(Pacer, FramePeriodIsTheScanOutRate) {
     EXPECT_NEAR(1e9 / static_cast<double>(framePeriodNs), 70.086, 0.001);
 }
