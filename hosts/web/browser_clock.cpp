@@ -9,6 +9,10 @@ namespace {
 
 constexpr WallNs nsPerMs = 1'000'000;
 
+// Resumes the run from a task of its own, after whatever the browser has queued meanwhile: a
+// rendering step, input events, timers.
+EM_ASYNC_JS(void, pageGiveWay, (), { await Module.page.giveWay(); });
+
 }  // namespace
 
 WallNs BrowserClock::now() {
@@ -20,6 +24,10 @@ void BrowserClock::sleepUntil(WallNs t) {
     for (WallNs left = t - now(); left > 0; left = t - now()) {
         emscripten_sleep(static_cast<unsigned>((left + nsPerMs - 1) / nsPerMs));
     }
+}
+
+void BrowserClock::giveWay() {
+    pageGiveWay();
 }
 
 }  // namespace title1

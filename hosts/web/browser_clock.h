@@ -14,6 +14,9 @@ class BrowserClock final : public WallClock {
     // the wait never ends early; a throttled background tab wakes much later, which the pacer
     // answers by moving its anchor.
     void sleepUntil(WallNs t) override;
+    // One turn of the event loop through a message to the page itself, which, unlike a zero
+    // timeout, browsers never stretch to 4 ms when such turns follow each other.
+    void giveWay() override;
 };
 
 }  // namespace title1

@@ -9,11 +9,11 @@ namespace {
 
 // The page's script (web/index.html) defines Module.page; these forward to it.
 
-// Draws the 320x200 RGBA picture at `rgba` (when `changed`) and notes the frame's number and
-// emulated instant on the canvas.
-EM_JS(void, pageShowFrame, (const void* rgba, int changed, double frame, double emulatedNs), {
-    Module.page.showFrame(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), changed, frame, emulatedNs);
-});
+// Hands the page the frame's number and emulated instant and, when `changed`, the 320x200 RGBA
+// picture at `rgba`, which stays there until the next changed frame: the page draws the newest
+// picture at its next rendering step and drops any that a newer one replaced before that.
+EM_JS(void, pageShowFrame, (const void* rgba, int changed, double frame, double emulatedNs),
+      { Module.page.showFrame(rgba, changed, frame, emulatedNs); });
 
 // Keeps the run asleep for good: the picture stays as it is.
 EM_ASYNC_JS(void, pageHold, (), { await Module.page.hold(); });
@@ -36,10 +36,14 @@ void CanvasScreen::attach(VirtualPc* pc) {
 }
 
 bool CanvasScreen::present(const Frame& frame) {
-    next_.resize(frame.rgb.size());
-    std::transform(frame.rgb.begin(), frame.rgb.end(), next_.begin(), toCanvasPixel);
-    const bool changed = !shownFrame_ || next_ != rgba_;
-    if (changed) rgba_.swap(next_);
+    // Most frames repeat the last picture (the calibration, the hold): a comparison of the
+    // scanned colours finds them, and only a changed picture is converted and handed over.
+    const bool changed =
+        !shownFrame_ || !std::equal(frame.rgb.begin(), frame.rgb.end(), shownRgb_.begin());
+    if (changed) {
+        shownRgb_.assign(frame.rgb.begin(), frame.rgb.end());
+        std::transform(frame.rgb.begin(), frame.rgb.end(), rgba_.begin(), toCanvasPixel);
+    }
     shownFrame_ = frame.index;
     pageShowFrame(rgba_.data(), changed, static_cast<double>(frame.index),
                   static_cast<double>(toWholeNs(frame.completedAt)));

@@ -24,7 +24,10 @@ struct PageSettings {
 
 class CanvasScreen final : public LiveScreen {
   public:
-    explicit CanvasScreen(PageSettings settings) : settings_(settings) {}
+    explicit CanvasScreen(PageSettings settings)
+        : settings_(settings),
+          rgba_(screenWidth * screenHeight),
+          shownRgb_(screenWidth * screenHeight) {}
 
     // The virtual PC of the run about to start, whose traps keys are checked against; nullptr
     // once the run is over, when keys go to the page alone.
@@ -42,8 +45,10 @@ class CanvasScreen final : public LiveScreen {
     PageSettings settings_;
     VirtualPc* pc_ = nullptr;
     std::vector<LivePress> pending_;
-    std::vector<std::uint32_t> rgba_;  // the frame shown, as canvas ImageData bytes: R, G, B, 255
-    std::vector<std::uint32_t> next_;  // the frame being converted
+    // The picture shown, as canvas ImageData bytes (R, G, B, 255), at a fixed place in memory
+    // that the page reads from when it draws; and the same picture as scanned, to compare with.
+    std::vector<std::uint32_t> rgba_;
+    std::vector<std::uint32_t> shownRgb_;
     std::optional<std::int64_t> shownFrame_;
 };
 

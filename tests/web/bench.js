@@ -1,0 +1,171 @@
+// Measures the web page in Debian's Chromium through playwright-core and the DevTools protocol,
+// and prints one JSON object: main-thread cost over the whole show at two desktop sizes, the
+// longest gap between painted frames and the show's length with the CPU throttled, the first
+// paint and the first picture on a slow link, and the sizes of the site and the single file.
+// Wall-clock figures, so they are measured here and written to docs/performance.md by
+// scripts/bench.sh, never asserted by the tests.
+//
+// Usage: node bench.js SITE_DIR [RUNS]
+"use strict";
+
+const fs = require("node:fs");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const { chromium } = require("playwright-core");
+const { findOnPath } = require("./harness");
+const { startServer } = require("./server");
+
+const [siteDir, runsText = "3"] = process.argv.slice(2);
+if (!siteDir) {
+  console.error("usage: node bench.js SITE_DIR [RUNS]");
+  process.exit(2);
+}
+const runs = Number(runsText);
+
+// Watches the canvas at every rendering step: when the frame it carries changed, and when the
+// page's state did. Works on any version of the page that keeps data-frame and data-state.
+function probe() {
+  window.probe = { frames: [], states: [] };
+  let lastFrame = null;
+  let lastState = null;
+  const step = () => {
+    const canvas = document.getElementById("screen");
+    if (canvas) {
+      const now = performance.now();
+      if (canvas.dataset.frame !== lastFrame) {
+        lastFrame = canvas.dataset.frame;
+        if (canvas.dataset.state === "playing") window.probe.frames.push(now);
+      }
+      if (canvas.dataset.state !== lastState) {
+        lastState = canvas.dataset.state;
+        window.probe.states.push([lastState, now]);
+      }
+    }
+    requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+}
+
+const stateIs = (wanted) => `["${wanted.join('","')}"].includes(document.getElementById("screen")?.dataset.state)`;
+
+async function open(browser, url, { viewport = { width: 1280, height: 800 }, cpu = 1, network = null } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+  await context.addInitScript(probe);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  if (cpu !== 1) await cdp.send("Emulation.setCPUThrottlingRate", { rate: cpu });
+  if (network) await cdp.send("Network.emulateNetworkConditions", { offline: false, ...network });
+  await cdp.send("Performance.enable");
+  await page.goto(url);
+  return { context, page, cdp };
+}
+
+async function metrics(cdp) {
+  const { metrics: list } = await cdp.send("Performance.getMetrics");
+  return Object.fromEntries(list.map((m) => [m.name, m.value]));
+}
+
+// Main-thread task time over wall time while the show plays, unthrottled.
+async function cost(browser, url, viewport) {
+  const { context, page, cdp } = await open(browser, url, { viewport });
+  await page.waitForFunction(stateIs(["playing"]), null, { polling: 5 });
+  const start = await metrics(cdp);
+  await page.waitForFunction(stateIs(["ended", "error"]), null, { timeout: 120000, polling: 50 });
+  const end = await metrics(cdp);
+  await context.close();
+  return (end.TaskDuration - start.TaskDuration) / (end.Timestamp - start.Timestamp);
+}
+
+// The longest gap between rendering steps that showed a newer frame, the show's wall length and
+// its frames painted, with the CPU slowed down `rate` times; and, in a second run, the latency
+// of an Escape pressed after the calibration.
+async function throttled(browser, url, rate) {
+  const { context, page } = await open(browser, url, { cpu: rate });
+  await page.waitForFunction(stateIs(["ended", "error"]), null, { timeout: 300000, polling: 200 });
+  const seen = await page.evaluate(() => window.probe);
+  const stats = JSON.parse(await page.$eval("#screen", (c) => c.dataset.stats || "{}"));
+  await context.close();
+  const started = seen.states.find(([s]) => s === "playing")[1];
+  const ended = seen.states.find(([s]) => s === "ended")[1];
+  let gap = 0;
+  for (let i = 1; i < seen.frames.length; ++i) gap = Math.max(gap, seen.frames[i] - seen.frames[i - 1]);
+
+  const keyed = await open(browser, url, { cpu: rate });
+  await keyed.page.waitForFunction("Number(document.getElementById('screen')?.dataset.emulatedNs) >= 2e9",
+                                   null, { timeout: 120000, polling: 20 });
+  await keyed.page.keyboard.press("Escape");
+  await keyed.page.waitForFunction(stateIs(["ended", "error"]), null, { timeout: 120000, polling: 50 });
+  const keyStats = JSON.parse(await keyed.page.$eval("#screen", (c) => c.dataset.stats || "{}"));
+  await keyed.context.close();
+  return {
+    showMs: ended - started, paintGapMaxMs: gap, framesPainted: seen.frames.length,
+    pacingError: stats.pacingError, anchorMoves: stats.anchorMoves, keyLatencyMs: keyStats.keyLatencyMs,
+  };
+}
+
+// First contentful paint and first picture of the show after navigation, on a 400 kbit/s link
+// with 400 ms of latency.
+async function slowLink(browser, url) {
+  const network = { latency: 400, downloadThroughput: 50000, uploadThroughput: 50000 };
+  const { context, page } = await open(browser, url, { network });
+  await page.waitForFunction("window.probe.frames.length > 0", null, { timeout: 120000, polling: 20 });
+  const figures = await page.evaluate(() => ({
+    firstPaintMs: performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? null,
+    firstPictureMs: window.probe.frames[0],
+  }));
+  await context.close();
+  return figures;
+}
+
+// The first picture after navigation on a fast local server.
+async function firstPicture(browser, url) {
+  const { context, page } = await open(browser, url);
+  await page.waitForFunction("window.probe.frames.length > 0", null, { timeout: 30000, polling: 5 });
+  const ms = await page.evaluate(() => window.probe.frames[0]);
+  await context.close();
+  return ms;
+}
+
+function sizes(folder) {
+  const out = {};
+  for (const name of fs.readdirSync(folder).sort()) {
+    const bytes = fs.readFileSync(path.join(folder, name));
+    out[name] = {
+      raw: bytes.length,
+      gzip: zlib.gzipSync(bytes, { level: 9 }).length,
+      brotli: zlib.brotliCompressSync(bytes, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length,
+    };
+  }
+  return out;
+}
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const range = (values) => ({ median: median(values), min: Math.min(...values), max: Math.max(...values), runs: values });
+
+async function main() {
+  const server = await startServer(path.resolve(siteDir));
+  const browser = await chromium.launch({ executablePath: findOnPath("chromium"), args: ["--no-sandbox"] });
+  const url = server.origin + "/";
+  const result = { sizes: sizes(siteDir) };
+  try {
+    const repeat = async (fn) => { const out = []; for (let i = 0; i < runs; ++i) out.push(await fn()); return out; };
+    result.taskOverWall = {
+      "1280x800": range(await repeat(() => cost(browser, url, { width: 1280, height: 800 }))),
+      "1920x1080": range(await repeat(() => cost(browser, url, { width: 1920, height: 1080 }))),
+    };
+    result.firstPictureMs = range(await repeat(() => firstPicture(browser, url)));
+    result.throttled = {};
+    for (const rate of [4, 6]) result.throttled[rate + "x"] = await repeat(() => throttled(browser, url, rate));
+    result.slowLink = await repeat(() => slowLink(browser, url));
+    const single = path.join(siteDir, "title1.html");
+    if (fs.existsSync(single)) {
+      result.singleFileSlowLink = await repeat(() => slowLink(browser, url + "title1.html"));
+    }
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+  console.log(JSON.stringify(result, null, 1));
+}
+
+main().catch((error) => { console.error("bench.js: " + (error && error.message || error)); process.exit(1); });
