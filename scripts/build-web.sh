@@ -27,4 +27,4 @@ emcmake cmake -S hosts/web -B "$build" -G Ninja \
 cmake --build "$build" -j "${TITLE1_WEB_JOBS:-4}"
 
 echo "site: $build/site"
-(cd "$build/site" && wc -c index.html title1-web.js title1-web.wasm)
+(cd "$build/site" && wc -c index.html title1-web.js title1-web.wasm title1.html)

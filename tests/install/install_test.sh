@@ -33,6 +33,21 @@ for size in "${icon_sizes[@]}"; do
         icon_is_the_letter "$prefix/share/icons/hicolor/${size}x${size}/apps/title1.png" "$size"
 done
 
+# The web site, when the build had one: the single-file page beside the site's own page, with
+# the program inside it, so that the installed copy plays when opened from the disk.
+if [ -d "$site" ]; then
+    web=$prefix/share/title1/web
+    check "the single-file page is installed beside the site" \
+        test -f "$web/title1.html" -a -f "$web/index.html"
+    check "the single-file page holds the program and loads no file" \
+        python3 - "$web/title1.html" <<'PY'
+import re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+assert "window.title1Program={wasm:\"" in page, "no program inside"
+assert not re.search(r"""src=["']?[^"'>]*title1-web""", page), "a script loaded from beside it"
+PY
+fi
+
 desktop=$prefix/share/applications/title1.desktop
 check "desktop entry is valid" desktop-file-validate "$desktop"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
