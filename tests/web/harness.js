@@ -47,3 +47,21 @@ function formatSeconds(ns) {
 }
 
 module.exports = { Results, findOnPath, formatSeconds };
+
+// A copy of the site in a fresh folder, with some of its files changed: `changes` maps a file
+// name to new contents, or to null to leave the file out.
+function siteCopy(siteDir, into, changes = {}) {
+  fs.mkdirSync(into, { recursive: true });
+  for (const name of fs.readdirSync(siteDir)) {
+    if (changes[name] === null) continue;
+    fs.writeFileSync(path.join(into, name), changes[name] ?? fs.readFileSync(path.join(siteDir, name)));
+  }
+  return into;
+}
+
+// A page expression: whether its state is one of `states`.
+const stateIn = (states) =>
+  `${JSON.stringify(states)}.includes(document.getElementById("screen")?.dataset.state)`;
+
+module.exports.siteCopy = siteCopy;
+module.exports.stateIn = stateIn;

@@ -1,15 +1,19 @@
 // Tests of the web page in Debian's Chromium, headless, driven by playwright-core: the site is
-// served from a subfolder of a private static server on a free loopback port.
+// served from a subfolder of a private static server on a free loopback port (and from servers
+// that send the module with other types, and from the disk), on a desktop and on emulated
+// phones with touch, with the CPU and the network slowed down.
 //
 // Usage: node page_test.js SITE_DIR TITLE1_CAPTURE
 "use strict";
 
-const { spawn, execFileSync } = require("node:child_process");
+const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { chromium } = require("playwright-core");
-const { Results, findOnPath, formatSeconds } = require("./harness");
+const zlib = require("node:zlib");
+const { chromium, devices } = require("playwright-core");
+const { Results, findOnPath, formatSeconds, siteCopy, stateIn } = require("./harness");
+const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
 if (!siteDir || !capture) {
@@ -20,31 +24,11 @@ if (!siteDir || !capture) {
 const siteFiles = ["index.html", "title1-web.js", "title1-web.wasm"];
 const calibrationEndNs = 1.1e9;  // the skip keys are armed from here on (about 1.04 s)
 
-// A python3 http.server on 127.0.0.1, port chosen by the system, serving `root`.
-async function startServer(root) {
-  const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                                   "--directory", root],
-                       { stdio: ["ignore", "pipe", "pipe"] });
-  const port = await new Promise((resolve, reject) => {
-    let seen = "";
-    const timer = setTimeout(() => reject(new Error("the server did not start: " + seen)), 20000);
-    server.stdout.on("data", (chunk) => {
-      seen += chunk;
-      const match = /port (\d+)/.exec(seen);
-      if (match) {
-        clearTimeout(timer);
-        resolve(Number(match[1]));
-      }
-    });
-    server.stderr.on("data", () => {});  // the request log
-    server.on("exit", (code) => reject(new Error("the server exited with " + code + ": " + seen)));
-  });
-  return { port, stop: () => server.kill("SIGTERM") };
-}
-
-// A page on the site, with its console errors, page errors and requests recorded.
-async function openPage(browser, url, viewport = { width: 1280, height: 960 }, before = null) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+// A page, with its console errors, page errors and requests recorded. `options` are the
+// browser context's (a phone's descriptor, a viewport); `before` runs in the page before its
+// own script.
+async function openPage(browser, url, options = {}, before = null) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 960 }, deviceScaleFactor: 1, ...options });
   if (before) await context.addInitScript(before);
   const page = await context.newPage();
   const record = { errors: [], requests: [] };
@@ -61,9 +45,7 @@ const canvasData = (page, name) =>
   page.$eval("#screen", (canvas, key) => canvas.dataset[key], name);
 
 async function waitForState(page, states, timeoutMs) {
-  await page.waitForFunction(
-      (wanted) => wanted.includes(document.getElementById("screen").dataset.state), states,
-      { timeout: timeoutMs, polling: 20 });
+  await page.waitForFunction(stateIn(states), null, { timeout: timeoutMs, polling: 20 });
   return canvasData(page, "state");
 }
 
@@ -83,6 +65,22 @@ async function watchKeys(page) {
   });
 }
 
+// Every press the page hands to the virtual PC, as code and modifier bits.
+async function watchPcKeys(page) {
+  await page.waitForFunction(() => window.Module && window.Module._title1KeyDown);
+  await page.evaluate(() => {
+    window.pcKeys = [];
+    // The loader replaces its export on the first call; every version is wrapped.
+    let keyDown = Module._title1KeyDown;
+    const watched = (length, modifiers, ms) => {
+      const buffer = Module._title1KeyCodeBuffer();
+      window.pcKeys.push({ code: String.fromCharCode(...Module.HEAPU8.subarray(buffer, buffer + length)), modifiers });
+      return keyDown(length, modifiers, ms);
+    };
+    Object.defineProperty(Module, "_title1KeyDown", { get: () => watched, set: (f) => { keyDown = f; } });
+  });
+}
+
 // A keydown made in the page, with lock states a real keyboard would report.
 async function dispatchKey(page, code, init = {}) {
   await page.evaluate(([key, options]) => {
@@ -90,123 +88,159 @@ async function dispatchKey(page, code, init = {}) {
   }, [code, init]);
 }
 
-// The canvas and a PNG, both as RGBA rows, read in the page; the PNG is decoded with no colour
-// conversion.
+// The canvas's own 320x200 pixels and a 320x200 PNG, both as RGBA, read in the page; the PNG is
+// decoded with no colour conversion.
 async function canvasAndPng(page, pngBytes) {
   return page.evaluate(async (base64) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
                                            { colorSpaceConversion: "none", premultiplyAlpha: "none" });
-    const scratch = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const scratchContext = scratch.getContext("2d");
-    scratchContext.drawImage(bitmap, 0, 0);
-    const png = scratchContext.getImageData(0, 0, bitmap.width, bitmap.height);
+    const scratch = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+    scratch.drawImage(bitmap, 0, 0);
+    const png = scratch.getImageData(0, 0, bitmap.width, bitmap.height);
     const canvas = document.getElementById("screen");
     const shown = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
-    return {
-      png: { width: png.width, height: png.height, data: Array.from(png.data) },
-      shown: { width: shown.width, height: shown.height, data: Array.from(shown.data) },
-    };
+    return { png: Array.from(png.data), shown: Array.from(shown.data), size: [shown.width, shown.height] };
   }, pngBytes.toString("base64"));
 }
 
-const rgbAt = (image, x, y) => {
-  const i = (y * image.width + x) * 4;
-  return [image.data[i], image.data[i + 1], image.data[i + 2]];
-};
-const sameRgb = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
-
-// Compares the canvas with the 320x200 still at the centre of every screen pixel, or with
-// `uniformOnly` of those whose 3x3 neighbourhood is one colour, where any smoothing gives that
-// colour exactly. Returns the mismatches and how many non-black pixels of the title word's area
-// were compared.
-function comparePicture(png, shown, { uniformOnly }) {
-  const mismatches = [];
-  let wordPixels = 0;
-  const margin = uniformOnly ? 1 : 0;
-  for (let y = margin; y < 200 - margin; ++y) {
-    for (let x = margin; x < 320 - margin; ++x) {
-      const colour = rgbAt(png, x, y);
-      let uniform = true;
-      for (let dy = -1; dy <= 1 && uniform && uniformOnly; ++dy) {
-        for (let dx = -1; dx <= 1 && uniform; ++dx) uniform = sameRgb(rgbAt(png, x + dx, y + dy), colour);
+// The picture on the screen, as the browser composited it: where it is in device pixels, and
+// how many of its screen pixels have a colour of none of the frame pixels under them (a blend,
+// or a pixel out of place). The full screen control, drawn over the picture's corner where
+// the picture fills the viewport, is left out.
+async function screenPicture(page, pngBytes) {
+  const shot = await page.screenshot({ animations: "disabled", caret: "initial" });
+  return page.evaluate(async ([shotBase64, pngBase64]) => {
+    const decode = async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                             { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+      const scratch = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+      scratch.drawImage(bitmap, 0, 0);
+      return scratch.getImageData(0, 0, bitmap.width, bitmap.height);
+    };
+    const screen = await decode(shotBase64);
+    const frame = await decode(pngBase64);
+    const ratio = window.devicePixelRatio;
+    const box = document.getElementById("screen").getBoundingClientRect();
+    const device = [box.left, box.top, box.width, box.height].map((v) => v * ratio);
+    const [left, top, w, h] = device.map(Math.round);
+    const control = document.getElementById("fullscreen").getBoundingClientRect();
+    const inControl = (x, y) => x >= control.left * ratio - 1 && x < control.right * ratio + 1 &&
+                                y >= control.top * ratio - 1 && y < control.bottom * ratio + 1;
+    const colour = (image, x, y) => {
+      const i = (y * image.width + x) * 4;
+      return (image.data[i] << 16) | (image.data[i + 1] << 8) | image.data[i + 2];
+    };
+    // The frame pixels that screen pixel [p, p + 1) of `span` covers, along one axis.
+    const under = (p, span, count) => [Math.floor(p * count / span), Math.floor(((p + 1) * count - 1) / span)];
+    let off = 0;
+    for (let y = 0; y < h; ++y) {
+      const [y0, y1] = under(y, h, 200);
+      for (let x = 0; x < w; ++x) {
+        const [x0, x1] = under(x, w, 320);
+        if (inControl(left + x, top + y)) continue;
+        const seen = colour(screen, left + x, top + y);
+        let found = false;
+        for (let fy = y0; fy <= y1 && !found; ++fy) {
+          for (let fx = x0; fx <= x1 && !found; ++fx) found = colour(frame, fx, fy) === seen;
+        }
+        if (!found) ++off;
       }
-      if (!uniform) continue;
-      const cx = Math.floor((x + 0.5) * shown.width / 320);
-      const cy = Math.floor((y + 0.5) * shown.height / 200);
-      const seen = rgbAt(shown, cx, cy);
-      if (!sameRgb(seen, colour)) mismatches.push({ x, y, want: colour, got: seen });
-      const inWord = x >= 90 && x < 230 && y >= 60 && y < 100;
-      if (inWord && colour.some((c) => c > 0)) ++wordPixels;
     }
-  }
-  return { mismatches, wordPixels };
+    // Layout keeps positions in 64ths of a CSS pixel, so whole device pixels are as near as that.
+    return { device, whole: device.every((v) => Math.abs(v - Math.round(v)) <= ratio / 64), w, h, off,
+             view: [innerWidth * ratio, innerHeight * ratio], ratio };
+  }, [shot.toString("base64"), pngBytes.toString("base64")]);
+}
+
+// The title1-capture still of the frame the page holds.
+function stillOf(page, root, emulatedNs) {
+  const still = path.join(root, `still-${emulatedNs}.png`);
+  if (!fs.existsSync(still)) execFileSync(capture, ["--png", `${formatSeconds(emulatedNs)}:${still}`]);
+  return fs.readFileSync(still);
+}
+
+// Whether a picture rectangle is 4:3 within a device pixel and centred in the viewport.
+function fourThreeCentred(picture) {
+  const [left, top] = picture.device;
+  const [viewWidth, viewHeight] = picture.view;
+  return Math.abs(picture.w * 3 - picture.h * 4) <= 4 &&
+         (Math.abs(picture.w - Math.floor(viewWidth)) <= 1 || Math.abs(picture.h - Math.floor(viewHeight)) <= 1) &&
+         Math.abs(left - (viewWidth - picture.w) / 2) <= 1 && Math.abs(top - (viewHeight - picture.h) / 2) <= 1;
 }
 
 async function main() {
   const results = new Results();
   const browserPath = findOnPath("chromium");
+  if (!browserPath) {
+    results.check("chromium is on PATH", false);
+    process.exit(results.finish());
+  }
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "title1-web-"));
   // The site in a subfolder, as on a real server.
-  fs.symlinkSync(path.resolve(siteDir), path.join(root, "show"));
-  const server = await startServer(root);
-  const origin = `http://127.0.0.1:${server.port}`;
-  const site = `${origin}/show/`;
+  const served = path.join(root, "served");
+  fs.mkdirSync(served);
+  fs.symlinkSync(path.resolve(siteDir), path.join(served, "show"));
+  const servers = [];
+  const serve = async (folder, options) => {
+    const server = await startServer(folder, options);
+    servers.push(server);
+    return server;
+  };
+  const server = await serve(served);
+  const site = `${server.origin}/show/`;
   const browser = await chromium.launch({ executablePath: browserPath, args: ["--no-sandbox"] });
   const nativeEndNs = JSON.parse(execFileSync(capture, ["--summary"])).duration * 1e9;
 
   try {
     const held = async () => {
-      // 1600x1200: the picture 5 across by 6 down, so each canvas pixel is a screen pixel.
-      const { context, page, record } =
-          await openPage(browser, site + "?at=3.5", { width: 1600, height: 1200 });
+      // 1600x1200: the picture 5 across by 6 down, so each frame pixel is a block of screen pixels.
+      const { context, page, record } = await openPage(browser, site + "?at=3.5", { viewport: { width: 1600, height: 1200 } });
       await waitForState(page, ["held", "error"], 30000);
       results.check("the page holds the pinned moment", await canvasData(page, "state") === "held");
       const emulatedNs = Number(await canvasData(page, "emulatedNs"));
-      const frame = Number(await canvasData(page, "frame"));
       results.check("the pinned frame is the first completed at or after 3.5 s",
-                    emulatedNs >= 3.5e9 && emulatedNs < 3.5e9 + 14.3e6, { emulatedNs, frame });
-
-      const still = path.join(root, "still.png");
-      execFileSync(capture, ["--png", `${formatSeconds(emulatedNs)}:${still}`]);
-      const pngBytes = fs.readFileSync(still);
+                    emulatedNs >= 3.5e9 && emulatedNs < 3.5e9 + 14.3e6, { emulatedNs });
+      const pngBytes = stillOf(page, root, emulatedNs);
       const exact = await canvasAndPng(page, pngBytes);
-      const whole = comparePicture(exact.png, exact.shown, { uniformOnly: false });
-      results.check("the canvas shows the title1-capture still of the same moment, pixel for pixel",
-                    whole.mismatches.length === 0 && whole.wordPixels > 500,
-                    { wordPixels: whole.wordPixels, mismatches: whole.mismatches.length,
-                      first: whole.mismatches.slice(0, 3) });
+      const differing = exact.png.findIndex((v, i) => v !== exact.shown[i]);
+      const wordPixels = exact.png.filter((v, i) => i % 4 === 0 && v > 0).length;
+      results.check("the canvas holds the title1-capture still of the same moment, pixel for pixel",
+                    differing < 0 && wordPixels > 500 && exact.size.join("x") === "320x200",
+                    { differing, wordPixels, size: exact.size });
+      const big = await screenPicture(page, pngBytes);
+      results.check("at 1600x1200 every screen pixel shows its frame pixel's colour",
+                    big.off === 0 && big.w === 1600 && big.h === 1200, big);
 
-      // Wider than 4:3: letterboxed, and smoothed between the blocks of screen pixels.
-      await page.setViewportSize({ width: 1000, height: 700 });
-      await page.waitForFunction(() => document.getElementById("screen").height === 700);
-      const box = await page.$eval("#screen", (c) => {
-        const r = c.getBoundingClientRect();
-        return { x: r.x, y: r.y, width: r.width, height: r.height, pixels: [c.width, c.height] };
-      });
-      results.check("the canvas is the largest 4:3 rectangle, centred, and follows the viewport",
-                    box.height === 700 && Math.abs(box.width - 700 * 4 / 3) < 1 &&
-                        Math.abs(box.x - (1000 - box.width) / 2) < 1 && box.y === 0, box);
-      const smooth = await canvasAndPng(page, pngBytes);
-      const blocks = comparePicture(smooth.png, smooth.shown, { uniformOnly: true });
-      results.check("scaled to fit, each screen pixel keeps its colour inside its block",
-                    blocks.mismatches.length === 0 && blocks.wordPixels > 0,
-                    { wordPixels: blocks.wordPixels, mismatches: blocks.mismatches.length,
-                      first: blocks.mismatches.slice(0, 3) });
-
+      // Wider than 4:3, then fractional device scales: letterboxed, centred, on whole device
+      // pixels, each screen pixel in the colour of a frame pixel under it.
+      const sizes = [
+        { name: "1000x700", viewport: { width: 1000, height: 700 }, deviceScaleFactor: 1 },
+        { name: "1366x768 at 1.25", viewport: { width: 1366, height: 768 }, deviceScaleFactor: 1.25 },
+        { name: "Pixel 5 landscape (2.75)", ...devices["Pixel 5 landscape"] },
+      ];
+      for (const { name, ...options } of sizes) {
+        const scaled = await openPage(browser, site + "?at=3.5", options);
+        await waitForState(scaled.page, ["held", "error"], 30000);
+        const picture = await screenPicture(scaled.page, pngBytes);
+        results.check(`${name}: the picture is 4:3, centred, on whole device pixels`,
+                      picture.whole && fourThreeCentred(picture), picture);
+        results.check(`${name}: at most 2 % of its screen pixels are off the frame's colours`,
+                      picture.off <= 0.02 * picture.w * picture.h, picture);
+        await scaled.context.close();
+      }
       results.check("the page loads with no console error", record.errors.length === 0, record.errors);
       await context.close();
 
       // In the glow, palette steps fall inside a frame's scan-out: the rows as the beam saw them.
-      const glow = await openPage(browser, site + "?at=4.23", { width: 1600, height: 1200 });
+      const glow = await openPage(browser, site + "?at=4.23");
       await waitForState(glow.page, ["held", "error"], 30000);
       const glowNs = Number(await canvasData(glow.page, "emulatedNs"));
-      execFileSync(capture, ["--png", `${formatSeconds(glowNs)}:${still}`]);
-      const glowPicture = await canvasAndPng(glow.page, fs.readFileSync(still));
-      const glowed = comparePicture(glowPicture.png, glowPicture.shown, { uniformOnly: false });
+      const glowPicture = await canvasAndPng(glow.page, stillOf(glow.page, root, glowNs));
+      const glowDiffering = glowPicture.png.findIndex((v, i) => v !== glowPicture.shown[i]);
       results.check("a frame scanned with several palettes is shown row by row as the still has it",
-                    glowed.mismatches.length === 0, { glowNs, mismatches: glowed.mismatches.length,
-                                                      first: glowed.mismatches.slice(0, 3) });
+                    glowDiffering < 0, { glowNs, glowDiffering });
       await glow.context.close();
 
       const fetched = record.requests.map((url) => url.replace(/\?.*$/, ""));
@@ -234,27 +268,88 @@ async function main() {
         for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return false;
         return true;
       });
-      results.check("the screen is left black, with a play again control",
-                    black && await page.isVisible("#again"));
+      const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
+      results.check("the screen is left black, with a play again control that has the focus",
+                    black && await page.isVisible("#again") && focused === "again", { black, focused });
       const framesBefore = Number(await canvasData(page, "frame"));
-      await page.click("#again");
+      await page.keyboard.press("Enter");
       await waitForState(page, ["playing"], 5000);
       await page.waitForFunction((n) => Number(document.getElementById("screen").dataset.frame) < n,
                                  framesBefore, { timeout: 10000 });
-      results.check("play again starts the show from the beginning",
+      results.check("Enter on play again starts the show from the beginning",
                     !(await page.isVisible("#again")));
       results.check("the skipped run has no console error", record.errors.length === 0, record.errors);
       await context.close();
     };
 
+    // A click on the picture is Space with no modifiers, only once the skip keys are armed; F,
+    // the control and a double click are full screen and hand the virtual PC nothing.
+    const pointer = async () => {
+      const { context, page, record } = await openPage(browser, site);
+      await watchPcKeys(page);
+      await page.click("#screen");
+      await page.waitForTimeout(400);
+      const early = await page.evaluate(() => window.pcKeys.slice());
+      await page.keyboard.press("f");
+      await page.waitForFunction(() => document.getElementById("fullscreen").textContent === "leave full screen",
+                                 null, { timeout: 5000 });
+      const label = await page.textContent("#fullscreen");
+      await page.click("#fullscreen");
+      await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+      await waitForEmulatedNs(page, calibrationEndNs + 0.3e9);
+      await page.dblclick("#screen");
+      await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+      await page.waitForTimeout(400);
+      const afterDouble = await page.evaluate(() => window.pcKeys.slice());
+      results.check("F, the full screen control and a double click switch full screen and reach the virtual PC as nothing",
+                    early.length === 1 && afterDouble.length === 1 && label === "leave full screen" &&
+                        await canvasData(page, "state") === "playing", { early, afterDouble, label });
+      results.check("a click during the calibration is one Space with no modifiers, and does not skip",
+                    early.length === 1 && early[0].code === "Space" && early[0].modifiers === 0, early);
+      await page.click("#screen");
+      await waitForState(page, ["ended", "error"], 30000);
+      const endNs = Number(await canvasData(page, "emulatedNs"));
+      const pcKeys = await page.evaluate(() => window.pcKeys);
+      results.check("a click on the picture after the calibration skips as Space does",
+                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.2e9 &&
+                        pcKeys.length === 2 && pcKeys[1].code === "Space" && pcKeys[1].modifiers === 0,
+                    { endNs, pcKeys });
+      results.check("the clicked run has no console error", record.errors.length === 0, record.errors);
+      await context.close();
+    };
+
+    // Phones, both ways up: a tap skips only after the calibration; the picture is 4:3 and centred.
+    const phones = async () => {
+      await Promise.all(["Pixel 5", "iPhone 13 landscape", "iPhone 13", "Pixel 5 landscape"].map(async (name) => {
+        const { context, page, record } = await openPage(browser, site, devices[name]);
+        await waitForEmulatedNs(page, 0.3e9);
+        await page.tap("#screen");
+        await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
+        const early = await canvasData(page, "state");
+        await page.tap("#screen");
+        await waitForState(page, ["ended", "error"], 30000);
+        const endNs = Number(await canvasData(page, "emulatedNs"));
+        results.check(`${name}: a tap during the calibration does nothing, one after it skips`,
+                      early === "playing" && await canvasData(page, "state") === "ended" &&
+                          endNs < nativeEndNs - 1.2e9, { early, endNs });
+        const box = await page.$eval("#screen", (c) => {
+          const r = c.getBoundingClientRect();
+          return { device: [r.left, r.top].map((v) => v * devicePixelRatio), w: r.width * devicePixelRatio,
+                   h: r.height * devicePixelRatio, view: [innerWidth * devicePixelRatio, innerHeight * devicePixelRatio] };
+        });
+        results.check(`${name}: the picture is 4:3 and centred`, fourThreeCentred(box), box);
+        results.check(`${name}: no console error`, record.errors.length === 0, record.errors);
+        await context.close();
+      }));
+    };
+
     const illegal = async () => {
       const { context, page, record } = await openPage(browser, site + "?illegal=1.5");
       await waitForState(page, ["error", "ended"], 30000);
-      const text = await page.textContent("#message");
-      results.check("Illegal function call is shown in the page",
-                    await canvasData(page, "state") === "error" &&
-                        text === "Illegal function call" && await page.isVisible("#message"),
-                    { text });
+      const text = await page.textContent("#status-text");
+      results.check("Illegal function call is shown in the page, with play again",
+                    await canvasData(page, "state") === "error" && text === "Illegal function call" &&
+                        await page.isVisible("#message") && await page.isVisible("#again"), { text });
       results.check("Illegal function call is on the console",
                     record.errors.includes("Illegal function call"), record.errors);
       await context.close();
@@ -264,12 +359,137 @@ async function main() {
       const { context, page, record } =
           await openPage(browser, site, undefined, () => { delete window.WebAssembly; });
       await waitForState(page, ["unsupported", "error", "playing"], 10000);
-      const text = await page.textContent("#message");
+      const text = await page.textContent("#status-text");
       results.check("a browser without WebAssembly gets a plain message",
                     await canvasData(page, "state") === "unsupported" &&
                         /WebAssembly/.test(text) && await page.isVisible("#message") &&
                         !record.requests.some((url) => url.endsWith(".js")),
                     { text, requests: record.requests });
+      await context.close();
+    };
+
+    // Every failure the page can tell shows one plain message, with "try again" where a reload
+    // can help, and never a message of the toolchain or a stack trace.
+    const failures = async () => {
+      const wasm = fs.readFileSync(path.join(siteDir, "title1-web.wasm"));
+      const damaged = Buffer.from(wasm);
+      damaged.fill(0x5a, 64, 4096);
+      const broken = (name, changes) => siteCopy(siteDir, path.join(root, name), changes);
+      const crashAfterStart = () => {
+        // The clock fails once the show runs, as a fault inside the program would.
+        const now = performance.now.bind(performance);
+        const start = now();
+        performance.now = () => {
+          if (now() - start > 1500) throw new Error("the clock broke");
+          return now();
+        };
+      };
+      const cases = [
+        { name: "the module missing", folder: broken("no-wasm", { "title1-web.wasm": null }), text: /missing/, retry: true },
+        { name: "the module damaged", folder: broken("bad-wasm", { "title1-web.wasm": damaged }), text: /damaged/, retry: true },
+        { name: "the module cut short", folder: broken("short-wasm", { "title1-web.wasm": wasm.subarray(0, 5000) }), text: /damaged/, retry: true },
+        { name: "the loader missing", folder: broken("no-js", { "title1-web.js": null }), text: /missing/, retry: true },
+        { name: "a crash of the show", folder: served, at: "show/", before: crashAfterStart, text: /stopped/, retry: true },
+        { name: "the site opened from the disk", file: path.join(path.resolve(siteDir), "index.html"), text: /title1\.html/, retry: false },
+      ];
+      await Promise.all(cases.map(async (c) => {
+        const url = c.file ? "file://" + c.file : (await serve(c.folder)).origin + "/" + (c.at || "");
+        const { context, page, record } = await openPage(browser, url, undefined, c.before);
+        await waitForState(page, ["error"], 30000);
+        const text = await page.textContent("#status-text");
+        const visible = await page.evaluate(() => document.body.innerText);
+        results.check(`${c.name}: a plain message${c.retry ? " and try again" : ""}`,
+                      c.text.test(text) && await page.isVisible("#status-text") &&
+                          await page.isVisible("#retry") === c.retry &&
+                          !/abort|emscripten|assertions|error:|\bat \w|\.js:\d/i.test(visible),
+                      { text, visible, errors: record.errors });
+        results.check(`${c.name}: the details are on the console`, record.errors.length > 0, record.errors);
+        await context.close();
+      }));
+    };
+
+    // Servers that send the module as another type, or none, or compressed: it plays, with no
+    // console error, and the module is fetched once.
+    const anyServer = async () => {
+      const kinds = [
+        { name: "application/octet-stream", options: { wasmType: "application/octet-stream" } },
+        { name: "no Content-Type", options: { wasmType: null } },
+        { name: "text/plain, gzip-encoded", options: { wasmType: "text/plain", gzip: true } },
+      ];
+      await Promise.all(kinds.map(async ({ name, options }) => {
+        const other = await serve(siteDir, options);
+        const { context, page, record } = await openPage(browser, other.origin + "/");
+        await waitForEmulatedNs(page, 0.5e9);
+        const wasmFetches = other.requests.filter((p) => p.endsWith(".wasm")).length;
+        results.check(`a server that sends the module as ${name}: it plays, fetched once, with no console error`,
+                      wasmFetches === 1 && record.errors.length === 0 && other.requests.length === 3,
+                      { requests: other.requests, errors: record.errors });
+        await context.close();
+      }));
+    };
+
+    // The single file: within its size, playing from the disk and from a server on its own.
+    const singleFile = async () => {
+      const single = path.join(path.resolve(siteDir), "title1.html");
+      const bytes = fs.readFileSync(single);
+      const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
+      results.check("title1.html is at most 200 KB, 80 KB gzipped",
+                    bytes.length <= 200 * 1024 && gzipped <= 80 * 1024, { raw: bytes.length, gzipped });
+      const alone = siteCopy(siteDir, path.join(root, "single"), { "index.html": null, "title1-web.js": null, "title1-web.wasm": null });
+      const other = await serve(alone);
+      for (const [name, url] of [["opened from the disk", "file://" + single], ["served alone", other.origin + "/title1.html"]]) {
+        const { context, page, record } = await openPage(browser, url);
+        await waitForEmulatedNs(page, calibrationEndNs + 0.3e9);
+        await page.keyboard.press("Space");
+        await waitForState(page, ["ended", "error"], 30000);
+        const endNs = Number(await canvasData(page, "emulatedNs"));
+        results.check(`title1.html ${name}: plays and Space skips, with no console error`,
+                      await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.2e9 &&
+                          record.errors.length === 0,
+                      { endNs, errors: record.errors });
+        results.check(`title1.html ${name}: asks for nothing else`,
+                      record.requests.length === 1, record.requests);
+        await context.close();
+      }
+    };
+
+    // A slow link: the page's name and "loading…" from the first paint, then progress.
+    const slowLink = async () => {
+      const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send("Network.emulateNetworkConditions",
+                     { offline: false, latency: 100, downloadThroughput: 60000, uploadThroughput: 60000 });
+      await page.goto(site, { waitUntil: "commit" });
+      await page.waitForSelector("#message", { state: "visible", timeout: 10000 });
+      const first = await page.evaluate(() => document.getElementById("message").innerText);
+      await page.waitForFunction(() => /\d+ %/.test(document.getElementById("status-text").textContent) &&
+                                       document.getElementById("progress").value > 0, null, { timeout: 20000, polling: 20 });
+      const during = await page.textContent("#status-text");
+      await waitForState(page, ["playing"], 30000);
+      results.check("on a slow link the page says its name and loading… from the first paint, then its progress",
+                    /title1/.test(first) && /loading…/.test(first) && /loading… \d+ %/.test(during) &&
+                        !(await page.isVisible("#message")), { first, during });
+      await context.close();
+    };
+
+    const basics = async () => {
+      const { context, page } = await openPage(browser, site + "?at=0.2");
+      const facts = await page.evaluate(() => ({
+        lang: document.documentElement.lang,
+        title: document.title,
+        description: document.querySelector('meta[name="description"]')?.content || "",
+        viewport: document.querySelector('meta[name="viewport"]')?.content || "",
+        role: document.getElementById("screen").getAttribute("role"),
+        label: document.getElementById("screen").getAttribute("aria-label") || "",
+        about: document.getElementById(document.getElementById("screen").getAttribute("aria-describedby") || "x")?.textContent || "",
+        unnamedButtons: [...document.querySelectorAll("button")].filter((b) => !b.textContent.trim()).length,
+      }));
+      results.check("the page has a language, a title and a description that say what it is, and a described picture",
+                    facts.lang === "en" && /title1/.test(facts.title) && facts.title.length > 20 &&
+                        facts.description.length > 60 && /width=device-width/.test(facts.viewport) &&
+                        facts.role === "img" && facts.label.length > 0 && facts.about.length > 100 &&
+                        facts.unnamedButtons === 0, facts);
       await context.close();
     };
 
@@ -296,7 +516,42 @@ async function main() {
       await context.close();
     };
 
-    await Promise.all([held(), skipped(), illegal(), noWebAssembly(), stalled()]);
+    await Promise.all([held(), skipped(), pointer(), illegal(), noWebAssembly(), failures(), anyServer(),
+                       singleFile(), basics(), stalled()]);
+    await Promise.all([phones(), slowLink()]);
+
+    // Alone, for its timing: the CPU slowed down six times. The page still paints as the show
+    // goes on and answers a key; the figures themselves are the benchmark's.
+    {
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      await context.addInitScript(() => {
+        window.paintedAt = [];
+        let last = null;
+        const step = () => {
+          const canvas = document.getElementById("screen");
+          if (canvas && canvas.dataset.state === "playing" && canvas.dataset.frame !== last) {
+            last = canvas.dataset.frame;
+            window.paintedAt.push(performance.now());
+          }
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      });
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send("Emulation.setCPUThrottlingRate", { rate: 6 });
+      await page.goto(site);
+      await waitForEmulatedNs(page, 3e9, 60000);
+      await page.keyboard.press("Escape");
+      await waitForState(page, ["ended", "error"], 60000);
+      const painted = await page.evaluate(() => window.paintedAt);
+      let gapMs = 0;
+      for (let i = 1; i < painted.length; ++i) gapMs = Math.max(gapMs, painted[i] - painted[i - 1]);
+      const endNs = Number(await canvasData(page, "emulatedNs"));
+      results.check("with the CPU six times slower the picture never stands still for 400 ms and Escape skips",
+                    gapMs < 400 && endNs < nativeEndNs - 1e9, { gapMs, painted: painted.length, endNs });
+      await context.close();
+    }
 
     // Last and alone, for its timing: the whole show, through keys that must not skip it.
     {
@@ -329,6 +584,8 @@ async function main() {
         pacingError: stats.pacingError,
         releaseLatenessMs: stats.releaseJitterMs,
         paintDelayMs: stats.paintDelayMs,
+        picturesDrawn: stats.picturesDrawn,
+        picturesDropped: stats.picturesDropped,
       }));
       await context.close();
     }
@@ -336,7 +593,7 @@ async function main() {
     results.check("the browser tests ran to the end", false, String(error && error.stack || error));
   } finally {
     await browser.close();
-    server.stop();
+    for (const s of servers) await s.stop();
     fs.rmSync(root, { recursive: true, force: true });
   }
   process.exit(results.finish());
