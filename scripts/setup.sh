@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what title1 needs to build and test on Debian 12: the compilers and libraries, the
 # window and picture libraries, the tools the end-to-end tests drive (Xvfb, xdotool, tmux, GNU
-# screen, xterm, ffmpeg, gifsicle, Chromium), emscripten for the web build, and the web tests'
-# npm packages from their lock file. Runs apt-get as root (through sudo when started by another
-# user).
+# screen, xterm, ffmpeg, gifsicle, Chromium, Firefox ESR), emscripten for the web build, and the
+# web tests' npm packages from their lock file. Runs apt-get as root (through sudo when started
+# by another user).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(
@@ -18,7 +18,7 @@ packages=(
     # infocmp come with Debian's ncurses-bin
     tmux screen xterm
     # web build and its tests
-    emscripten nodejs chromium
+    emscripten nodejs chromium firefox-esr
     # install and package
     help2man desktop-file-utils lintian dpkg-dev file
 )

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs one of the web tests: builds the web version into BUILD_DIR first (or brings it up to
 # date; one build at a time per folder), then runs the test against it. Skips (77) when
-# emscripten, node or, for the page test, Chromium are not installed.
+# emscripten, node or the test's browser (Chromium, Firefox ESR) are not installed, except in CI
+# (CI set), where scripts/setup.sh has installed them all and a missing one fails the test.
 #
-# Usage: run.sh page|trace BUILD_DIR TITLE1_CAPTURE
+# Usage: run.sh page|firefox|trace BUILD_DIR TITLE1_CAPTURE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -12,15 +13,23 @@ build=$2
 capture=$3
 
 needed=(em++ emcmake node)
-[ "$test" = page ] && needed+=(chromium python3)
+module=
+case "$test" in
+    page) needed+=(chromium); module=playwright-core ;;
+    firefox) needed+=(firefox-esr); module=puppeteer-core ;;
+esac
 for tool in "${needed[@]}"; do
     if ! command -v "$tool" >/dev/null; then
+        if [ -n "${CI:-}" ]; then
+            echo "$tool is not installed, and CI needs it: scripts/setup.sh installs it" >&2
+            exit 1
+        fi
         echo "skipped: $tool is not installed (bash scripts/setup.sh installs it)"
         exit 77
     fi
 done
-if [ "$test" = page ] && [ ! -d "$here/node_modules/playwright-core" ]; then
-    echo "playwright-core is missing: run (cd tests/web && npm ci), as scripts/setup.sh does" >&2
+if [ -n "$module" ] && [ ! -d "$here/node_modules/$module" ]; then
+    echo "$module is missing: run (cd tests/web && npm ci), as scripts/setup.sh does" >&2
     exit 1
 fi
 
@@ -33,6 +42,7 @@ fi
 
 case "$test" in
     page) exec node "$here/page_test.js" "$build/site" "$capture" ;;
+    firefox) exec node "$here/firefox_test.js" "$build/site" "$capture" ;;
     trace) exec node "$here/trace_test.js" "$build/title1-web-trace.js" "$capture" ;;
     *) echo "run.sh: unknown test $test" >&2; exit 2 ;;
 esac

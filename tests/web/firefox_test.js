@@ -1,0 +1,105 @@
+// The web page in Debian's Firefox ESR, headless, driven over WebDriver BiDi by puppeteer-core
+// (Firefox's own remote agent; no driver program and no browser download): the site served
+// from a subfolder of a private server, and the single file opened from the disk. The paths a
+// visitor takes: the show plays, Escape skips, "play again" has the focus so Enter replays, a
+// click on the picture skips, the single file plays.
+//
+// Usage: node firefox_test.js SITE_DIR TITLE1_CAPTURE
+"use strict";
+
+const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const puppeteer = require("puppeteer-core");
+const { Results, findOnPath, stateIn } = require("./harness");
+const { startServer } = require("./server");
+
+const [siteDir, capture] = process.argv.slice(2);
+if (!siteDir || !capture) {
+  console.error("usage: node firefox_test.js SITE_DIR TITLE1_CAPTURE");
+  process.exit(2);
+}
+const calibrationEndNs = 1.1e9;
+
+const canvasData = (page, name) => page.$eval("#screen", (canvas, key) => canvas.dataset[key], name);
+const waitForState = (page, states, timeout = 30000) =>
+  page.waitForFunction(stateIn(states), { timeout, polling: 20 });
+const waitForEmulatedNs = (page, ns) =>
+  page.waitForFunction(`Number(document.getElementById("screen").dataset.emulatedNs) >= ${ns}`,
+                       { timeout: 30000, polling: 10 });
+
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
+  page.on("pageerror", (error) => errors.push(String(error)));
+  await page.setViewport({ width: 1024, height: 768 });
+  await page.goto(url);
+  return { page, errors };
+}
+
+async function main() {
+  const results = new Results();
+  const firefox = findOnPath("firefox-esr") || findOnPath("firefox");
+  if (!firefox) {
+    results.check("Firefox ESR is on PATH", false);
+    process.exit(results.finish());
+  }
+  const nativeEndNs = JSON.parse(execFileSync(capture, ["--summary"])).duration * 1e9;
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "title1-firefox-"));
+  fs.symlinkSync(path.resolve(siteDir), path.join(root, "show"));
+  const server = await startServer(root);
+  // A profile of its own in the test's folder, and HOME with it, so that nothing of the
+  // machine's user is read or written.
+  const browser = await puppeteer.launch({
+    browser: "firefox", protocol: "webDriverBiDi", executablePath: firefox, headless: true,
+    userDataDir: path.join(root, "profile"), env: { ...process.env, HOME: root },
+  });
+  try {
+    results.check(`Firefox runs (${await browser.version()})`, true);
+    {
+      const { page, errors } = await openPage(browser, `${server.origin}/show/`);
+      await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
+      await page.keyboard.press("Escape");
+      await waitForState(page, ["ended", "error"]);
+      const endNs = Number(await canvasData(page, "emulatedNs"));
+      const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
+      results.check("Firefox: the show plays and Escape skips it",
+                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.4e9, { endNs });
+      results.check("Firefox: play again has the focus", focused === "again", { focused });
+      await page.keyboard.press("Enter");
+      await waitForState(page, ["playing"], 10000);
+      await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
+      await page.click("#screen");
+      await waitForState(page, ["ended", "error"]);
+      const replayEndNs = Number(await canvasData(page, "emulatedNs"));
+      results.check("Firefox: Enter replays, and a click on the picture skips the replay",
+                    await canvasData(page, "state") === "ended" && replayEndNs < nativeEndNs - 1.2e9,
+                    { replayEndNs });
+      results.check("Firefox: no console error", errors.length === 0, errors);
+      await page.close();
+    }
+    {
+      const single = "file://" + path.join(path.resolve(siteDir), "title1.html");
+      const { page, errors } = await openPage(browser, single);
+      await waitForEmulatedNs(page, calibrationEndNs + 0.3e9);
+      await page.keyboard.press(" ");
+      await waitForState(page, ["ended", "error"]);
+      const endNs = Number(await canvasData(page, "emulatedNs"));
+      results.check("Firefox: title1.html from the disk plays and Space skips, with no console error",
+                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.2e9 &&
+                        errors.length === 0, { endNs, errors });
+      await page.close();
+    }
+  } catch (error) {
+    results.check("the Firefox tests ran to the end", false, String(error && error.stack || error));
+  } finally {
+    await browser.close();
+    await server.stop();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+  process.exit(results.finish());
+}
+
+main();
