@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
+#include <cstring>
 
 namespace title1 {
 namespace {
@@ -18,16 +18,49 @@ EM_JS(void, pageShowFrame, (const void* rgba, int changed, double frame, double 
 // Keeps the run asleep for good: the picture stays as it is.
 EM_ASYNC_JS(void, pageHold, (), { await Module.page.hold(); });
 
-std::uint32_t toCanvasPixel(std::uint32_t rgb) {
-    // ImageData holds bytes R, G, B, A; on WebAssembly's little-endian memory that is the
-    // 32-bit word 0xAABBGGRR.
-    const std::uint32_t red = (rgb >> 16) & 0xFF;
-    const std::uint32_t green = (rgb >> 8) & 0xFF;
-    const std::uint32_t blue = rgb & 0xFF;
-    return 0xFF000000u | blue << 16 | green << 8 | red;
+// ImageData holds bytes R, G, B, A; on WebAssembly's little-endian memory that is the 32-bit
+// word 0xAABBGGRR.
+constexpr std::uint32_t toCanvasPixel(std::uint32_t rgb) {
+    return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
+}
+
+// Whether two buffers of `bytes` (a multiple of 8) hold the same bytes, compared eight at a
+// time: the C library's memcmp goes byte by byte here.
+bool sameBytes(const void* a, const void* b, std::size_t bytes) {
+    const auto* left = static_cast<const unsigned char*>(a);
+    const auto* right = static_cast<const unsigned char*>(b);
+    for (std::size_t i = 0; i < bytes; i += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, left + i, 8);
+        std::memcpy(&y, right + i, 8);
+        if (x != y) return false;
+    }
+    return true;
 }
 
 }  // namespace
+
+bool CanvasScreen::samePicture(const Frame& frame) const {
+    if (!shownFrame_) return false;
+    // Scanned with one palette, a picture is its attributes and that palette: a tenth of the
+    // bytes of its colours to compare.
+    if (!frame.paletteChangedDuringScan && !shown_->paletteChanged) {
+        return frame.palette == shown_->palette &&
+               sameBytes(frame.attributes.data(), shown_->attributes.data(),
+                         sizeof frame.attributes);
+    }
+    for (std::size_t i = 0; i < frame.rgb.size(); ++i) {
+        if (toCanvasPixel(frame.rgb[i]) != rgba_[i]) return false;
+    }
+    return true;
+}
+
+void CanvasScreen::keep(const Frame& frame) {
+    shown_->attributes = frame.attributes;
+    shown_->palette = frame.palette;
+    shown_->paletteChanged = frame.paletteChangedDuringScan;
+    for (std::size_t i = 0; i < frame.rgb.size(); ++i) rgba_[i] = toCanvasPixel(frame.rgb[i]);
+}
 
 void CanvasScreen::attach(VirtualPc* pc) {
     pc_ = pc;
@@ -36,14 +69,10 @@ void CanvasScreen::attach(VirtualPc* pc) {
 }
 
 bool CanvasScreen::present(const Frame& frame) {
-    // Most frames repeat the last picture (the calibration, the hold): a comparison of the
-    // scanned colours finds them, and only a changed picture is converted and handed over.
-    const bool changed =
-        !shownFrame_ || !std::equal(frame.rgb.begin(), frame.rgb.end(), shownRgb_.begin());
-    if (changed) {
-        shownRgb_.assign(frame.rgb.begin(), frame.rgb.end());
-        std::transform(frame.rgb.begin(), frame.rgb.end(), rgba_.begin(), toCanvasPixel);
-    }
+    // Most frames repeat the last picture (the calibration, the hold): only a changed picture
+    // is converted and handed over.
+    const bool changed = !samePicture(frame);
+    if (changed) keep(frame);
     shownFrame_ = frame.index;
     pageShowFrame(rgba_.data(), changed, static_cast<double>(frame.index),
                   static_cast<double>(toWholeNs(frame.completedAt)));

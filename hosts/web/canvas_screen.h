@@ -3,6 +3,8 @@
 // boundary. The page calls keyDown from its event handler while the run sleeps between frames.
 #pragma once
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,9 +27,7 @@ struct PageSettings {
 class CanvasScreen final : public LiveScreen {
   public:
     explicit CanvasScreen(PageSettings settings)
-        : settings_(settings),
-          rgba_(screenWidth * screenHeight),
-          shownRgb_(screenWidth * screenHeight) {}
+        : settings_(settings), rgba_(screenWidth * screenHeight) {}
 
     // The virtual PC of the run about to start, whose traps keys are checked against; nullptr
     // once the run is over, when keys go to the page alone.
@@ -42,13 +42,24 @@ class CanvasScreen final : public LiveScreen {
     bool keyDown(std::string_view code, HostModifiers mods, WallNs arrivedAt);
 
   private:
+    // Whether the frame shows what the last changed frame showed.
+    bool samePicture(const Frame& frame) const;
+    // Makes the frame the one shown: its picture in canvas bytes, and what it was made of.
+    void keep(const Frame& frame);
+
     PageSettings settings_;
     VirtualPc* pc_ = nullptr;
     std::vector<LivePress> pending_;
     // The picture shown, as canvas ImageData bytes (R, G, B, 255), at a fixed place in memory
-    // that the page reads from when it draws; and the same picture as scanned, to compare with.
+    // that the page reads from when it draws.
     std::vector<std::uint32_t> rgba_;
-    std::vector<std::uint32_t> shownRgb_;
+    // What the shown picture was made of, to compare the next frames with.
+    struct ShownPicture {
+        std::array<std::uint8_t, screenWidth * screenHeight> attributes{};
+        Palette palette{};
+        bool paletteChanged = false;  // rows were scanned with different palettes
+    };
+    std::unique_ptr<ShownPicture> shown_ = std::make_unique<ShownPicture>();  // off the stack
     std::optional<std::int64_t> shownFrame_;
 };
 

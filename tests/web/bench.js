@@ -22,8 +22,9 @@ if (!siteDir) {
 }
 const runs = Number(runsText);
 
-// Watches the canvas at every rendering step: when the frame it carries changed, and when the
-// page's state did. Works on any version of the page that keeps data-frame and data-state.
+// Watches the page at every rendering step: when its newest frame changed, and when its state
+// did. Works on the page that keeps the frame in window.title1 and on one that kept it in
+// data-frame.
 function probe() {
   window.probe = { frames: [], states: [] };
   let lastFrame = null;
@@ -32,8 +33,9 @@ function probe() {
     const canvas = document.getElementById("screen");
     if (canvas) {
       const now = performance.now();
-      if (canvas.dataset.frame !== lastFrame) {
-        lastFrame = canvas.dataset.frame;
+      const frame = window.title1 ? window.title1.frame : canvas.dataset.frame;
+      if (frame !== lastFrame) {
+        lastFrame = frame;
         if (canvas.dataset.state === "playing") window.probe.frames.push(now);
       }
       if (canvas.dataset.state !== lastState) {
@@ -91,7 +93,7 @@ async function throttled(browser, url, rate) {
   for (let i = 1; i < seen.frames.length; ++i) gap = Math.max(gap, seen.frames[i] - seen.frames[i - 1]);
 
   const keyed = await open(browser, url, { cpu: rate });
-  await keyed.page.waitForFunction("Number(document.getElementById('screen')?.dataset.emulatedNs) >= 2e9",
+  await keyed.page.waitForFunction("Number(window.title1 ? window.title1.emulatedNs : document.getElementById('screen')?.dataset.emulatedNs) >= 2e9",
                                    null, { timeout: 120000, polling: 20 });
   await keyed.page.keyboard.press("Escape");
   await keyed.page.waitForFunction(stateIs(["ended", "error"]), null, { timeout: 120000, polling: 50 });

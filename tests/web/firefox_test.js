@@ -22,11 +22,14 @@ if (!siteDir || !capture) {
 }
 const calibrationEndNs = 1.1e9;
 
-const canvasData = (page, name) => page.$eval("#screen", (canvas, key) => canvas.dataset[key], name);
+// The state the page keeps on its canvas, or the last frame's figures in window.title1.
+const canvasData = (page, name) =>
+  page.evaluate((key) => key in window.title1 ? String(window.title1[key])
+                                               : document.getElementById("screen").dataset[key], name);
 const waitForState = (page, states, timeout = 30000) =>
   page.waitForFunction(stateIn(states), { timeout, polling: 20 });
 const waitForEmulatedNs = (page, ns) =>
-  page.waitForFunction(`Number(document.getElementById("screen").dataset.emulatedNs) >= ${ns}`,
+  page.waitForFunction(`window.title1.emulatedNs >= ${ns}`,
                        { timeout: 30000, polling: 10 });
 
 async function openPage(browser, url) {

@@ -41,8 +41,11 @@ async function openPage(browser, url, options = {}, before = null) {
   return { context, page, record };
 }
 
+// The state or figures the page keeps on its canvas, or the last frame's number and emulated
+// instant ("frame", "emulatedNs"), which it keeps in window.title1.
 const canvasData = (page, name) =>
-  page.$eval("#screen", (canvas, key) => canvas.dataset[key], name);
+  page.evaluate((key) => key in window.title1 ? String(window.title1[key])
+                                               : document.getElementById("screen").dataset[key], name);
 
 async function waitForState(page, states, timeoutMs) {
   await page.waitForFunction(stateIn(states), null, { timeout: timeoutMs, polling: 20 });
@@ -51,7 +54,7 @@ async function waitForState(page, states, timeoutMs) {
 
 async function waitForEmulatedNs(page, ns, timeoutMs = 30000) {
   await page.waitForFunction(
-      (at) => Number(document.getElementById("screen").dataset.emulatedNs) >= at, ns,
+      (at) => window.title1.emulatedNs >= at, ns,
       { timeout: timeoutMs, polling: 10 });
 }
 
@@ -65,20 +68,47 @@ async function watchKeys(page) {
   });
 }
 
-// Every press the page hands to the virtual PC, as code and modifier bits.
-async function watchPcKeys(page) {
-  await page.waitForFunction(() => window.Module && window.Module._title1KeyDown);
-  await page.evaluate(() => {
-    window.pcKeys = [];
-    // The loader replaces its export on the first call; every version is wrapped.
-    let keyDown = Module._title1KeyDown;
-    const watched = (length, modifiers, ms) => {
-      const buffer = Module._title1KeyCodeBuffer();
-      window.pcKeys.push({ code: String.fromCharCode(...Module.HEAPU8.subarray(buffer, buffer + length)), modifiers });
-      return keyDown(length, modifiers, ms);
-    };
-    Object.defineProperty(Module, "_title1KeyDown", { get: () => watched, set: (f) => { keyDown = f; } });
+// Records every press the page hands to the virtual PC (code, modifier bits, the emulated
+// instant of the last frame then) in window.pcKeys, from the page's start: runs before the
+// page's script and wraps the key entry point of whatever Module object the page sets up.
+function recordPcKeys() {
+  window.pcKeys = [];
+  let module;
+  Object.defineProperty(window, "Module", {
+    configurable: true,
+    get: () => module,
+    set: (m) => {
+      if (m === module) return;  // the loader's own "var Module = ... Module"
+      module = m;
+      let keyDown;
+      const watched = (length, modifiers, ms) => {
+        const buffer = m._title1KeyCodeBuffer();
+        window.pcKeys.push({ code: String.fromCharCode(...m.HEAPU8.subarray(buffer, buffer + length)),
+                             modifiers, emulatedNs: window.title1.emulatedNs });
+        return keyDown(length, modifiers, ms);
+      };
+      // The loader sets the entry point, and replaces it on its first call.
+      Object.defineProperty(m, "_title1KeyDown",
+                            { configurable: true, get: () => watched, set: (f) => { keyDown = f; } });
+    },
   });
+}
+
+// Taps the picture (`tap`) as early in the show as it can, and returns the press the virtual PC
+// got. A tap's Space goes over once a double tap can be ruled out, so on a busy machine it can
+// reach the PC after the calibration; then the page is loaded again, up to three times.
+async function tapDuringCalibration(page, tap) {
+  let press = null;
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) await page.reload();
+    await page.waitForFunction(() => window.title1 && window.title1.emulatedNs >= 0, null, { polling: "raf" });
+    const before = await page.evaluate(() => window.pcKeys.length);
+    await tap();
+    await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000 });
+    press = await page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
+    if (press.emulatedNs < 0.9e9) break;
+  }
+  return press;
 }
 
 // A keydown made in the page, with lock states a real keyboard would report.
@@ -274,7 +304,7 @@ async function main() {
       const framesBefore = Number(await canvasData(page, "frame"));
       await page.keyboard.press("Enter");
       await waitForState(page, ["playing"], 5000);
-      await page.waitForFunction((n) => Number(document.getElementById("screen").dataset.frame) < n,
+      await page.waitForFunction((n) => window.title1.frame < n,
                                  framesBefore, { timeout: 10000 });
       results.check("Enter on play again starts the show from the beginning",
                     !(await page.isVisible("#again")));
@@ -285,35 +315,33 @@ async function main() {
     // A click on the picture is Space with no modifiers, only once the skip keys are armed; F,
     // the control and a double click are full screen and hand the virtual PC nothing.
     const pointer = async () => {
-      const { context, page, record } = await openPage(browser, site);
-      await watchPcKeys(page);
-      await page.click("#screen");
-      await page.waitForTimeout(400);
-      const early = await page.evaluate(() => window.pcKeys.slice());
+      const { context, page, record } = await openPage(browser, site, {}, recordPcKeys);
+      const early = await tapDuringCalibration(page, () => page.click("#screen"));
+      results.check("a click during the calibration is one Space with no modifiers",
+                    early.code === "Space" && early.modifiers === 0 && early.emulatedNs < 0.9e9, early);
+      const count = () => page.evaluate(() => window.pcKeys.length);
+      const keysBefore = await count();
       await page.keyboard.press("f");
       await page.waitForFunction(() => document.getElementById("fullscreen").textContent === "leave full screen",
                                  null, { timeout: 5000 });
-      const label = await page.textContent("#fullscreen");
       await page.click("#fullscreen");
       await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
       await waitForEmulatedNs(page, calibrationEndNs + 0.3e9);
       await page.dblclick("#screen");
       await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
       await page.waitForTimeout(400);
-      const afterDouble = await page.evaluate(() => window.pcKeys.slice());
-      results.check("F, the full screen control and a double click switch full screen and reach the virtual PC as nothing",
-                    early.length === 1 && afterDouble.length === 1 && label === "leave full screen" &&
-                        await canvasData(page, "state") === "playing", { early, afterDouble, label });
-      results.check("a click during the calibration is one Space with no modifiers, and does not skip",
-                    early.length === 1 && early[0].code === "Space" && early[0].modifiers === 0, early);
+      const keysAfter = await count();
+      results.check("F, the full screen control and a double click switch full screen, reach the virtual PC as nothing and do not skip",
+                    keysAfter === keysBefore && await canvasData(page, "state") === "playing",
+                    { keysBefore, keysAfter, state: await canvasData(page, "state") });
       await page.click("#screen");
       await waitForState(page, ["ended", "error"], 30000);
       const endNs = Number(await canvasData(page, "emulatedNs"));
-      const pcKeys = await page.evaluate(() => window.pcKeys);
+      const last = await page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
       results.check("a click on the picture after the calibration skips as Space does",
                     await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.2e9 &&
-                        pcKeys.length === 2 && pcKeys[1].code === "Space" && pcKeys[1].modifiers === 0,
-                    { endNs, pcKeys });
+                        await count() === keysAfter + 1 && last.code === "Space" && last.modifiers === 0,
+                    { endNs, last });
       results.check("the clicked run has no console error", record.errors.length === 0, record.errors);
       await context.close();
     };
@@ -321,11 +349,10 @@ async function main() {
     // Phones, both ways up: a tap skips only after the calibration; the picture is 4:3 and centred.
     const phones = async () => {
       await Promise.all(["Pixel 5", "iPhone 13 landscape", "iPhone 13", "Pixel 5 landscape"].map(async (name) => {
-        const { context, page, record } = await openPage(browser, site, devices[name]);
-        await waitForEmulatedNs(page, 0.3e9);
-        await page.tap("#screen");
+        const { context, page, record } = await openPage(browser, site, devices[name], recordPcKeys);
+        const press = await tapDuringCalibration(page, () => page.tap("#screen"));
         await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
-        const early = await canvasData(page, "state");
+        const early = press.emulatedNs < 0.9e9 ? await canvasData(page, "state") : { press };
         await page.tap("#screen");
         await waitForState(page, ["ended", "error"], 30000);
         const endNs = Number(await canvasData(page, "emulatedNs"));
@@ -501,11 +528,11 @@ async function main() {
       const before = await page.evaluate(() => {
         const start = performance.now();
         while (performance.now() - start < 1500) continue;
-        return [performance.now(), Number(document.getElementById("screen").dataset.emulatedNs)];
+        return [performance.now(), window.title1.emulatedNs];
       });
       await page.waitForTimeout(500);
       const after = await page.evaluate(
-          () => [performance.now(), Number(document.getElementById("screen").dataset.emulatedNs)]);
+          () => [performance.now(), window.title1.emulatedNs]);
       const wallMs = after[0] - before[0];
       const emulatedMs = (after[1] - before[1]) / 1e6;
       results.check("after a stall the show goes on at its pace, without racing",
@@ -529,8 +556,8 @@ async function main() {
         let last = null;
         const step = () => {
           const canvas = document.getElementById("screen");
-          if (canvas && canvas.dataset.state === "playing" && canvas.dataset.frame !== last) {
-            last = canvas.dataset.frame;
+          if (canvas && canvas.dataset.state === "playing" && window.title1.frame !== last) {
+            last = window.title1.frame;
             window.paintedAt.push(performance.now());
           }
           requestAnimationFrame(step);
