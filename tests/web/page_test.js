@@ -304,7 +304,7 @@ async function main() {
       const framesBefore = Number(await canvasData(page, "frame"));
       await page.keyboard.press("Enter");
       await waitForState(page, ["playing"], 5000);
-      await page.waitForFunction((n) => window.title1.frame < n,
+      await page.waitForFunction((n) => window.title1.frame >= 0 && window.title1.frame < n,
                                  framesBefore, { timeout: 10000 });
       results.check("Enter on play again starts the show from the beginning",
                     !(await page.isVisible("#again")));
