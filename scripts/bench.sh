@@ -3,9 +3,10 @@
 # docs/performance.md: the headless show at three speeds, the GIF and frame recordings, the
 # window under a private Xvfb and the terminal under a private tmux (their --stats figures), the
 # terminal at each colour level, on a 20 KB/s link and in xterm (its aspect, sixel), the grey
-# share of palette colours, the web build's sizes when it has been built, and the
-# micro-benchmarks. Wall times are of the whole process, start-up included; each headless figure
-# is the median of five runs, and a ratio is taken from the same run as its parts.
+# share of palette colours, the web build's sizes and its page in Chromium (tests/web/bench.js)
+# when it has been built, and the micro-benchmarks. Wall times are of the whole process, start-up
+# included; each headless figure is the median of five runs, and a ratio is taken from the same
+# run as its parts.
 #
 #   scripts/bench.sh [BUILD_DIR]   (default build-bench, configured as RelWithDebInfo)
 set -euo pipefail
@@ -310,14 +311,62 @@ fi
 
 site="$root/build-web/site"
 if [ -d "$site" ]; then
-    total=0
     for file in "$site"/*; do
-        size=$(stat -c %s "$file")
-        total=$((total + size))
-        row "web site: $(basename "$file")" "$size bytes ($(gzip -9c "$file" | wc -c) gzipped)" \
+        row "web site: $(basename "$file")" \
+            "$(node -e '
+                const zlib = require("node:zlib"), bytes = require("node:fs").readFileSync(process.argv[1]);
+                const brotli = zlib.brotliCompressSync(bytes, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } });
+                console.log(`${bytes.length} bytes (${zlib.gzipSync(bytes, { level: 9 }).length} gzipped, ${brotli.length} brotli)`);' "$file")" \
             "scripts/build-web.sh"
     done
-    row "web site: all files" "$total bytes" "scripts/build-web.sh"
+    row "web site: index.html, title1-web.js and .wasm together" \
+        "$(cat "$site"/index.html "$site"/title1-web.js "$site"/title1-web.wasm | wc -c) bytes" "scripts/build-web.sh"
+    single_raw=$(stat -c %s "$site/title1.html")
+    single_gzip=$(gzip -9c "$site/title1.html" | wc -c)
+    goal "title1.html at most 200 KB raw and 80 KB gzipped" \
+        "$single_raw <= 204800 and $single_gzip <= 81920" "$single_raw bytes, $single_gzip gzipped"
+
+    # The page in Chromium: main-thread cost, pacing with the CPU slowed down, a slow link.
+    if command -v chromium > /dev/null && [ -d "$root/tests/web/node_modules/playwright-core" ]; then
+        node "$root/tests/web/bench.js" "$site" 3 > web.json
+        # Rows as "row|FIGURE|VALUE" and goals as "goal|GOAL|MET|FIGURE", one a line.
+        python3 - web.json > web-rows.txt << 'EOF'
+import json, sys
+d = json.load(open(sys.argv[1]))
+showS = 5.884  # the show's emulated length, unskipped
+def out(*fields): print("|".join(str(f) for f in fields))
+for size, r in d["taskOverWall"].items():
+    out("row", f"web page at {size}: main-thread task time over wall, median of 3 (range)",
+        f"{r['median']:.3f} ({r['min']:.3f}-{r['max']:.3f})")
+task = d["taskOverWall"]["1280x800"]["median"]
+out("goal", "web page at 1280x800: main-thread task time over wall at most 0.06", task <= 0.06, f"{task:.3f}")
+for rate, runs in d["throttled"].items():
+    out("row", f"web page, CPU {rate} slower: longest gap between painted frames, 3 runs",
+        ", ".join(f"{r['paintGapMaxMs']:.0f}" for r in runs) + " ms")
+    out("row", f"web page, CPU {rate} slower: the show's wall length, 3 runs",
+        ", ".join(f"{r['showMs'] / 1000:.2f}" for r in runs) + " s")
+    out("row", f"web page, CPU {rate} slower: Escape's latency, 3 runs",
+        ", ".join(f"{v:.1f}" for r in runs for v in r["keyLatencyMs"]) + " ms")
+gap = max(r["paintGapMaxMs"] for r in d["throttled"]["4x"])
+off = max(abs(r["showMs"] / 1000 / showS - 1) for r in d["throttled"]["4x"])
+out("goal", "web page, CPU 4x slower: no gap between painted frames over 100 ms", gap <= 100, f"{gap:.0f} ms")
+out("goal", "web page, CPU 4x slower: the show within 10 % of its length", off <= 0.1, f"{100 * off:.1f} % off")
+out("row", "web page: first picture after navigation, local server, median of 3",
+    f"{d['firstPictureMs']['median']:.0f} ms")
+for key, name in [("slowLink", "the site"), ("slowLinkGzip", "the site, gzip-encoded"),
+                  ("singleFileSlowLink", "title1.html"), ("singleFileSlowLinkGzip", "title1.html, gzip-encoded")]:
+    if key in d:
+        out("row", f"web page at 400 kbit/s, 400 ms latency, {name}: first paint / first picture, 3 runs",
+            "; ".join(f"{r['firstPaintMs']:.0f} / {r['firstPictureMs']:.0f} ms" for r in d[key]))
+EOF
+        while IFS='|' read -r kind first second third; do
+            if [ "$kind" = row ]; then
+                row "$first" "$second" "node tests/web/bench.js build-web/site 3"
+            else
+                goals+=("| $first | $third | $([ "$second" = True ] && echo met || echo "not met") |")
+            fi
+        done < web-rows.txt
+    fi
 fi
 
 # Micro-benchmarks: the time of one call, or of one pass or pixel where the name says so.

@@ -56,10 +56,22 @@ bool CanvasScreen::samePicture(const Frame& frame) const {
 }
 
 void CanvasScreen::keep(const Frame& frame) {
+    // Under the same single palette, a row whose attributes are as they were keeps its colours:
+    // most changed frames change a few rows (a glyph cell, a credit line, the curtain's edges).
+    const bool sameColours = shownFrame_ && !frame.paletteChangedDuringScan &&
+                             !shown_->paletteChanged && frame.palette == shown_->palette;
+    for (std::size_t begin = 0; begin < frame.rgb.size(); begin += screenWidth) {
+        if (sameColours && sameBytes(frame.attributes.data() + begin,
+                                     shown_->attributes.data() + begin, screenWidth)) {
+            continue;
+        }
+        for (std::size_t i = begin; i < begin + screenWidth; ++i) {
+            rgba_[i] = toCanvasPixel(frame.rgb[i]);
+        }
+    }
     shown_->attributes = frame.attributes;
     shown_->palette = frame.palette;
     shown_->paletteChanged = frame.paletteChangedDuringScan;
-    for (std::size_t i = 0; i < frame.rgb.size(); ++i) rgba_[i] = toCanvasPixel(frame.rgb[i]);
 }
 
 void CanvasScreen::attach(VirtualPc* pc) {

@@ -106,7 +106,7 @@ async function throttled(browser, url, rate) {
 }
 
 // First contentful paint and first picture of the show after navigation, on a 400 kbit/s link
-// with 400 ms of latency.
+// with 400 ms of latency (from a server that compresses or one that does not).
 async function slowLink(browser, url) {
   const network = { latency: 400, downloadThroughput: 50000, uploadThroughput: 50000 };
   const { context, page } = await open(browser, url, { network });
@@ -146,6 +146,7 @@ const range = (values) => ({ median: median(values), min: Math.min(...values), m
 
 async function main() {
   const server = await startServer(path.resolve(siteDir));
+  const gzipServer = await startServer(path.resolve(siteDir), { gzip: true });
   const browser = await chromium.launch({ executablePath: findOnPath("chromium"), args: ["--no-sandbox"] });
   const url = server.origin + "/";
   const result = { sizes: sizes(siteDir) };
@@ -159,13 +160,16 @@ async function main() {
     result.throttled = {};
     for (const rate of [4, 6]) result.throttled[rate + "x"] = await repeat(() => throttled(browser, url, rate));
     result.slowLink = await repeat(() => slowLink(browser, url));
+    result.slowLinkGzip = await repeat(() => slowLink(browser, gzipServer.origin + "/"));
     const single = path.join(siteDir, "title1.html");
     if (fs.existsSync(single)) {
       result.singleFileSlowLink = await repeat(() => slowLink(browser, url + "title1.html"));
+      result.singleFileSlowLinkGzip = await repeat(() => slowLink(browser, gzipServer.origin + "/title1.html"));
     }
   } finally {
     await browser.close();
     await server.stop();
+    await gzipServer.stop();
   }
   console.log(JSON.stringify(result, null, 1));
 }
