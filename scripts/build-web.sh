@@ -23,7 +23,7 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}$(dirname "$acorn")
 
 # emcmake would run build-time tools under node with a flag that this node rejects.
 emcmake cmake -S hosts/web -B "$build" -G Ninja \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" -DTITLE1_WERROR=ON >/dev/null
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" -DCMAKE_BUILD_TYPE=Release -DTITLE1_WERROR=ON >/dev/null
 cmake --build "$build" -j "${TITLE1_WEB_JOBS:-4}"
 
 echo "site: $build/site"

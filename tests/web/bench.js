@@ -15,12 +15,6 @@ const { chromium } = require("playwright-core");
 const { findOnPath } = require("./harness");
 const { startServer } = require("./server");
 
-const [siteDir, runsText = "3"] = process.argv.slice(2);
-if (!siteDir) {
-  console.error("usage: node bench.js SITE_DIR [RUNS]");
-  process.exit(2);
-}
-const runs = Number(runsText);
 
 // Watches the page at every rendering step: when its newest frame changed, and when its state
 // did. Works on the page that keeps the frame in window.title1 and on one that kept it in
@@ -144,7 +138,7 @@ function sizes(folder) {
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const range = (values) => ({ median: median(values), min: Math.min(...values), max: Math.max(...values), runs: values });
 
-async function main() {
+async function main(siteDir, runs) {
   const server = await startServer(path.resolve(siteDir));
   const gzipServer = await startServer(path.resolve(siteDir), { gzip: true });
   const browser = await chromium.launch({ executablePath: findOnPath("chromium"), args: ["--no-sandbox"] });
@@ -174,4 +168,17 @@ async function main() {
   console.log(JSON.stringify(result, null, 1));
 }
 
-main().catch((error) => { console.error("bench.js: " + (error && error.message || error)); process.exit(1); });
+// The measurements one by one, for comparisons of two versions of the page.
+module.exports = { cost, throttled, slowLink, firstPicture, sizes };
+
+if (require.main === module) {
+  const [siteDir, runsText = "3"] = process.argv.slice(2);
+  if (!siteDir) {
+    console.error("usage: node bench.js SITE_DIR [RUNS]");
+    process.exit(2);
+  }
+  main(siteDir, Number(runsText)).catch((error) => {
+    console.error("bench.js: " + (error && error.message || error));
+    process.exit(1);
+  });
+}
