@@ -14,7 +14,11 @@ if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
 fi
 export TITLE1_JOBS=$jobs
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLE1_WERROR=ON
+# The web site first, in the folder the web tests build it in, so that the install and package
+# tests install it (and its single-file page) as a user's build would.
+bash scripts/build-web.sh build/web
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLE1_WERROR=ON \
+    -DTITLE1_WEB_SITE_DIR="$PWD/build/web/site"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 # The live hosts' end-to-end tests again, twice each, with every core kept busy (about 3 min).
