@@ -94,6 +94,10 @@ function recordPcKeys() {
   });
 }
 
+// Whether a run that ended at `endNs` was cut short by a press the virtual PC got at
+// `pressNs`: the curtain takes about half a second, and the show would have run to its end.
+const skippedBy = (pressNs, endNs, nativeEndNs) => endNs - pressNs < 0.9e9 && endNs < nativeEndNs - 0.5e9;
+
 // Taps the picture (`tap`) as early in the show as it can, and returns the press the virtual PC
 // got. A tap's Space goes over once a double tap can be ruled out, so on a busy machine it can
 // reach the PC after the calibration; then the page is loaded again, up to three times.
@@ -339,7 +343,7 @@ async function main() {
       const endNs = Number(await canvasData(page, "emulatedNs"));
       const last = await page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
       results.check("a click on the picture after the calibration skips as Space does",
-                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.2e9 &&
+                    await canvasData(page, "state") === "ended" && skippedBy(last.emulatedNs, endNs, nativeEndNs) &&
                         await count() === keysAfter + 1 && last.code === "Space" && last.modifiers === 0,
                     { endNs, last });
       results.check("the clicked run has no console error", record.errors.length === 0, record.errors);
@@ -356,9 +360,11 @@ async function main() {
         await page.tap("#screen");
         await waitForState(page, ["ended", "error"], 30000);
         const endNs = Number(await canvasData(page, "emulatedNs"));
+        const last = await page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
         results.check(`${name}: a tap during the calibration does nothing, one after it skips`,
                       early === "playing" && await canvasData(page, "state") === "ended" &&
-                          endNs < nativeEndNs - 1.2e9, { early, endNs });
+                          last.emulatedNs > calibrationEndNs && skippedBy(last.emulatedNs, endNs, nativeEndNs),
+                      { early, endNs, last });
         const box = await page.$eval("#screen", (c) => {
           const r = c.getBoundingClientRect();
           return { device: [r.left, r.top].map((v) => v * devicePixelRatio), w: r.width * devicePixelRatio,
