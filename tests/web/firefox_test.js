@@ -12,7 +12,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const puppeteer = require("puppeteer-core");
-const { Results, findOnPath, stateIn } = require("./harness");
+const { Results, findOnPath, skipMarginNs, stateIn } = require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -69,7 +69,7 @@ async function main() {
       const endNs = Number(await canvasData(page, "emulatedNs"));
       const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
       results.check("Firefox: the show plays and Escape skips it",
-                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.4e9, { endNs });
+                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - skipMarginNs, { endNs });
       results.check("Firefox: play again has the focus", focused === "again", { focused });
       await page.keyboard.press("Enter");
       await waitForState(page, ["playing"], 10000);
@@ -78,7 +78,7 @@ async function main() {
       await waitForState(page, ["ended", "error"]);
       const replayEndNs = Number(await canvasData(page, "emulatedNs"));
       results.check("Firefox: Enter replays, and a click on the picture skips the replay",
-                    await canvasData(page, "state") === "ended" && replayEndNs < nativeEndNs - 1.2e9,
+                    await canvasData(page, "state") === "ended" && replayEndNs < nativeEndNs - skipMarginNs,
                     { replayEndNs });
       results.check("Firefox: no console error", errors.length === 0, errors);
       await page.close();
@@ -91,7 +91,7 @@ async function main() {
       await waitForState(page, ["ended", "error"]);
       const endNs = Number(await canvasData(page, "emulatedNs"));
       results.check("Firefox: title1.html from the disk plays and Space skips, with no console error",
-                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.2e9 &&
+                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - skipMarginNs &&
                         errors.length === 0, { endNs, errors });
       await page.close();
     }

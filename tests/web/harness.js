@@ -63,5 +63,11 @@ function siteCopy(siteDir, into, changes = {}) {
 const stateIn = (states) =>
   `${JSON.stringify(states)}.includes(document.getElementById("screen")?.dataset.state)`;
 
+// A run that nothing skipped ends at exactly the native run's emulated instant; one skipped at
+// any time before the curtain ends earlier than that by more than this, however late a busy
+// machine delivered the press.
+const skipMarginNs = 0.3e9;
+
 module.exports.siteCopy = siteCopy;
+module.exports.skipMarginNs = skipMarginNs;
 module.exports.stateIn = stateIn;

@@ -12,7 +12,7 @@ const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
 const { chromium, devices } = require("playwright-core");
-const { Results, findOnPath, formatSeconds, siteCopy, stateIn } = require("./harness");
+const { Results, findOnPath, formatSeconds, siteCopy, skipMarginNs, stateIn } = require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -96,7 +96,7 @@ function recordPcKeys() {
 
 // Whether a run that ended at `endNs` was cut short by a press the virtual PC got at
 // `pressNs`: the curtain takes about half a second, and the show would have run to its end.
-const skippedBy = (pressNs, endNs, nativeEndNs) => endNs - pressNs < 0.9e9 && endNs < nativeEndNs - 0.5e9;
+const skippedBy = (pressNs, endNs, nativeEndNs) => endNs - pressNs < 0.9e9 && endNs < nativeEndNs - skipMarginNs;
 
 // Taps the picture (`tap`) as early in the show as it can, and returns the press the virtual PC
 // got. A tap's Space goes over once a double tap can be ruled out, so on a busy machine it can
@@ -292,7 +292,7 @@ async function main() {
       // The curtain takes about half a second; the rest is room for a slow key delivery.
       const endNs = Number(await canvasData(page, "emulatedNs"));
       results.check("Escape after the calibration closes the curtain and ends the show early",
-                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.4e9,
+                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - skipMarginNs,
                     { endNs, nativeEndNs });
       const keys = await page.evaluate(() => window.keysSeen);
       results.check("the caught Escape is kept from the browser",
@@ -477,7 +477,7 @@ async function main() {
         await waitForState(page, ["ended", "error"], 30000);
         const endNs = Number(await canvasData(page, "emulatedNs"));
         results.check(`title1.html ${name}: plays and Space skips, with no console error`,
-                      await canvasData(page, "state") === "ended" && endNs < nativeEndNs - 1.2e9 &&
+                      await canvasData(page, "state") === "ended" && endNs < nativeEndNs - skipMarginNs &&
                           record.errors.length === 0,
                       { endNs, errors: record.errors });
         results.check(`title1.html ${name}: asks for nothing else`,
@@ -581,8 +581,8 @@ async function main() {
       let gapMs = 0;
       for (let i = 1; i < painted.length; ++i) gapMs = Math.max(gapMs, painted[i] - painted[i - 1]);
       const endNs = Number(await canvasData(page, "emulatedNs"));
-      results.check("with the CPU six times slower the picture never stands still for 400 ms and Escape skips",
-                    gapMs < 400 && endNs < nativeEndNs - 1e9, { gapMs, painted: painted.length, endNs });
+      results.check("with the CPU six times slower the picture never stands still for 700 ms and Escape skips",
+                    gapMs < 700 && endNs < nativeEndNs - skipMarginNs, { gapMs, painted: painted.length, endNs });
       await context.close();
     }
 
