@@ -77,8 +77,11 @@ async function cost(browser, url, viewport) {
 // of an Escape pressed after the calibration.
 async function throttled(browser, url, rate) {
   const { context, page } = await open(browser, url, { cpu: rate });
-  await page.waitForFunction(stateIs(["ended", "error"]), null, { timeout: 300000, polling: 200 });
+  // Until the probe has seen the end at a rendering step of its own.
+  await page.waitForFunction(() => window.probe.states.some(([s]) => s === "ended" || s === "error"), null,
+                             { timeout: 300000, polling: 200 });
   const seen = await page.evaluate(() => window.probe);
+  if (seen.states.some(([s]) => s === "error")) throw new Error(`the page failed with the CPU ${rate}x slower`);
   const stats = JSON.parse(await page.$eval("#screen", (c) => c.dataset.stats || "{}"));
   await context.close();
   const started = seen.states.find(([s]) => s === "playing")[1];
