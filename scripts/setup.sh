@@ -26,6 +26,10 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update
 as_root apt-get install -y --no-install-recommends "${packages[@]}"
+# Debian's nodejs comes without npm (a Node.js from elsewhere brings its own).
+if ! command -v npm >/dev/null; then
+    as_root apt-get install -y --no-install-recommends npm
+fi
 if [ -f tests/web/package-lock.json ]; then
     (cd tests/web && npm ci --no-audit --no-fund)
 fi
