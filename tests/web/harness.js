@@ -63,9 +63,9 @@ function siteCopy(siteDir, into, changes = {}) {
 const stateIn = (states) =>
   `${JSON.stringify(states)}.includes(document.getElementById("screen")?.dataset.state)`;
 
-// A run that nothing skipped ends at exactly the native run's emulated instant; one skipped at
-// any time before the curtain ends earlier than that by more than this, however late a busy
-// machine delivered the press.
+// A run that nothing skipped ends at exactly the native run's emulated instant; one skipped
+// before the last 0.3 s of the held picture (the curtain then runs from the press, not from its
+// own start) ends earlier than that by more than this.
 const skipMarginNs = 0.3e9;
 
 module.exports.siteCopy = siteCopy;

@@ -94,16 +94,13 @@ function recordPcKeys() {
   });
 }
 
-// Whether a run that ended at `endNs` was cut short by the Space the virtual PC got at
-// `pressNs`: it ends where the native program ends with a Space scripted at that instant (within a
-// poll or so: the page gives the instant in whole nanoseconds), and that is before the show's own
-// end. However late a busy machine delivered the press, so long as it was before the skip keys
-// were disarmed.
-const skippedBy = (pressNs, endNs, nativeEndNs) => {
-  const scripted = JSON.parse(execFileSync(capture, ["--key", `space@${formatSeconds(Math.round(pressNs))}`,
-                                                     "--summary"])).duration * 1e9;
-  return Math.abs(endNs - scripted) < 1e6 && scripted < nativeEndNs - 1e6;
-};
+// Whether a run that ended at `endNs` was cut short by a press the page handed over at `pressNs`
+// (the instant of the frame shown then; the virtual PC catches it at a later frame boundary): a
+// run that nothing skipped ends at exactly the native run's instant, and a skip key closes the
+// curtain, or starts it again, within about half a second of being caught. However late a busy
+// machine delivered the press, so long as it came before the skip keys were disarmed.
+const skippedBy = (pressNs, endNs, nativeEndNs) =>
+  Math.abs(endNs - nativeEndNs) > 1e3 && endNs > pressNs && endNs - pressNs < 0.9e9;
 
 // Taps the picture (`tap`) as early in the show as it can, and returns the press the virtual PC
 // got. A tap's Space goes over once a double tap can be ruled out, so on a busy machine it can
