@@ -22,10 +22,15 @@ struct PageSettings {
     // At the first frame boundary at or after this instant, write an out-of-range palette
     // colour, so that the run ends with "Illegal function call" as a faulty program would.
     std::optional<EmuTime> illegalAt;
+    // The machine's speed, as title1-capture --loops-per-second sets it: a slow one makes a
+    // long show, which gives a test on a busy machine time to act.
+    std::optional<std::int64_t> loopsPerSecond;
 };
 
 class CanvasScreen final : public LiveScreen {
   public:
+    const PageSettings& settings() const { return settings_; }
+
     explicit CanvasScreen(PageSettings settings)
         : settings_(settings), rgba_(screenWidth * screenHeight) {}
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "hosts/headless/pass_cost.h"
 #include "hosts/live/live_stats.h"
 #include "hosts/web/browser_clock.h"
 #include "hosts/web/web_play.h"
@@ -17,6 +18,10 @@ namespace {
 // A test setting from the page's address, in whole nanoseconds; negative when absent.
 EM_JS(double, pageSettingNs, (const char* name),
       { return Module.page.settingNs(UTF8ToString(name)); });
+
+// A test setting from the page's address, a whole number; negative when absent.
+EM_JS(double, pageSettingWhole, (const char* name),
+      { return Module.page.settingWhole(UTF8ToString(name)); });
 
 EM_JS(void, pageSetState, (const char* state), { Module.page.setState(UTF8ToString(state)); });
 
@@ -31,6 +36,13 @@ std::optional<title1::EmuTime> settingInstant(const char* name) {
     const double ns = pageSettingNs(name);
     if (!(ns >= 0)) return std::nullopt;
     return title1::nanoseconds(static_cast<std::int64_t>(std::llround(ns)));
+}
+
+std::optional<std::int64_t> settingLoopsPerSecond() {
+    const double loops = pageSettingWhole("loops");
+    if (!(loops >= 0) || loops > static_cast<double>(title1::maxLoopsPerSecond))
+        return std::nullopt;
+    return static_cast<std::int64_t>(loops);
 }
 
 title1::CanvasScreen* liveScreen = nullptr;
@@ -75,6 +87,7 @@ int main() {
     title1::PageSettings settings;
     settings.holdAt = settingInstant("at");
     settings.illegalAt = settingInstant("illegal");
+    settings.loopsPerSecond = settingLoopsPerSecond();
     title1::CanvasScreen screen(settings);
     title1::BrowserClock clock;
     liveScreen = &screen;

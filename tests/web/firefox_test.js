@@ -12,7 +12,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const puppeteer = require("puppeteer-core");
-const { Results, findOnPath, skipMarginNs, stateIn } = require("./harness");
+const { Results, findOnPath, lastPress, recordPcKeys, skippedBy, stateIn } = require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -38,6 +38,7 @@ async function openPage(browser, url) {
   page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
   page.on("pageerror", (error) => errors.push(String(error)));
   await page.setViewport({ width: 1024, height: 768 });
+  await page.evaluateOnNewDocument(recordPcKeys);
   await page.goto(url);
   return { page, errors };
 }
@@ -67,9 +68,11 @@ async function main() {
       await page.keyboard.press("Escape");
       await waitForState(page, ["ended", "error"]);
       const endNs = Number(await canvasData(page, "emulatedNs"));
+      const press = await lastPress(page);
       const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
       results.check("Firefox: the show plays and Escape skips it",
-                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - skipMarginNs, { endNs });
+                    await canvasData(page, "state") === "ended" && press && press.code === "Escape" &&
+                        skippedBy(press.emulatedNs, endNs, nativeEndNs), { endNs, press });
       results.check("Firefox: play again has the focus", focused === "again", { focused });
       await page.keyboard.press("Enter");
       await waitForState(page, ["playing"], 10000);
@@ -77,9 +80,10 @@ async function main() {
       await page.click("#screen");
       await waitForState(page, ["ended", "error"]);
       const replayEndNs = Number(await canvasData(page, "emulatedNs"));
+      const click = await lastPress(page);
       results.check("Firefox: Enter replays, and a click on the picture skips the replay",
-                    await canvasData(page, "state") === "ended" && replayEndNs < nativeEndNs - skipMarginNs,
-                    { replayEndNs });
+                    await canvasData(page, "state") === "ended" && click && click.code === "Space" &&
+                        skippedBy(click.emulatedNs, replayEndNs, nativeEndNs), { replayEndNs, click });
       results.check("Firefox: no console error", errors.length === 0, errors);
       await page.close();
     }
@@ -90,9 +94,11 @@ async function main() {
       await page.keyboard.press(" ");
       await waitForState(page, ["ended", "error"]);
       const endNs = Number(await canvasData(page, "emulatedNs"));
+      const press = await lastPress(page);
       results.check("Firefox: title1.html from the disk plays and Space skips, with no console error",
-                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - skipMarginNs &&
-                        errors.length === 0, { endNs, errors });
+                    await canvasData(page, "state") === "ended" && press && press.code === "Space" &&
+                        skippedBy(press.emulatedNs, endNs, nativeEndNs) && errors.length === 0,
+                    { endNs, press, errors });
       await page.close();
     }
   } catch (error) {

@@ -63,11 +63,48 @@ function siteCopy(siteDir, into, changes = {}) {
 const stateIn = (states) =>
   `${JSON.stringify(states)}.includes(document.getElementById("screen")?.dataset.state)`;
 
-// A run that nothing skipped ends at exactly the native run's emulated instant; one skipped
-// before the last 0.3 s of the held picture (the curtain then runs from the press, not from its
-// own start) ends earlier than that by more than this.
-const skipMarginNs = 0.3e9;
 
 module.exports.siteCopy = siteCopy;
-module.exports.skipMarginNs = skipMarginNs;
 module.exports.stateIn = stateIn;
+
+// Records every press the page hands to the virtual PC (code, modifier bits, the emulated
+// instant of the last frame then) in window.pcKeys, from the page's start: runs before the
+// page's script and wraps the key entry point of whatever Module object the page sets up.
+function recordPcKeys() {
+  window.pcKeys = [];
+  let module;
+  Object.defineProperty(window, "Module", {
+    configurable: true,
+    get: () => module,
+    set: (m) => {
+      if (m === module) return;  // the loader's own "var Module = ... Module"
+      module = m;
+      let keyDown;
+      const watched = (length, modifiers, ms) => {
+        const buffer = m._title1KeyCodeBuffer();
+        window.pcKeys.push({ code: String.fromCharCode(...m.HEAPU8.subarray(buffer, buffer + length)),
+                             modifiers, emulatedNs: window.title1.emulatedNs });
+        return keyDown(length, modifiers, ms);
+      };
+      // The loader sets the entry point, and replaces it on its first call.
+      Object.defineProperty(m, "_title1KeyDown",
+                            { configurable: true, get: () => watched, set: (f) => { keyDown = f; } });
+    },
+  });
+}
+
+// Whether a run that ended at `endNs` was cut short by a skip key the page handed over at
+// `pressNs` (the instant of the frame shown then; the virtual PC catches it at the next frame
+// boundary): the curtain, closed or started again by the key, ends the run about 0.6 s later,
+// and a run that nothing skipped ends at the last frame before the native run's end. Judged from
+// the instant the press really reached the show, however late a busy machine delivered it.
+// `curtainNs` is how long the curtain takes (its length on the machine the page emulates).
+const skippedBy = (pressNs, endNs, nativeEndNs, curtainNs = 0.58e9) =>
+  endNs - pressNs > curtainNs - 0.1e9 && endNs - pressNs < curtainNs + 0.3e9 &&
+  (endNs < nativeEndNs - 0.015e9 || endNs > nativeEndNs);
+// The last press the page handed to the virtual PC (window.pcKeys, from recordPcKeys).
+const lastPress = (page) => page.evaluate(() => window.pcKeys[window.pcKeys.length - 1] || null);
+
+module.exports.recordPcKeys = recordPcKeys;
+module.exports.skippedBy = skippedBy;
+module.exports.lastPress = lastPress;

@@ -12,7 +12,8 @@ const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
 const { chromium, devices } = require("playwright-core");
-const { Results, findOnPath, formatSeconds, siteCopy, skipMarginNs, stateIn } = require("./harness");
+const { Results, findOnPath, formatSeconds, lastPress, recordPcKeys, siteCopy, skippedBy, stateIn } =
+  require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -67,40 +68,6 @@ async function watchKeys(page) {
         { code: event.code, prevented: event.defaultPrevented }));
   });
 }
-
-// Records every press the page hands to the virtual PC (code, modifier bits, the emulated
-// instant of the last frame then) in window.pcKeys, from the page's start: runs before the
-// page's script and wraps the key entry point of whatever Module object the page sets up.
-function recordPcKeys() {
-  window.pcKeys = [];
-  let module;
-  Object.defineProperty(window, "Module", {
-    configurable: true,
-    get: () => module,
-    set: (m) => {
-      if (m === module) return;  // the loader's own "var Module = ... Module"
-      module = m;
-      let keyDown;
-      const watched = (length, modifiers, ms) => {
-        const buffer = m._title1KeyCodeBuffer();
-        window.pcKeys.push({ code: String.fromCharCode(...m.HEAPU8.subarray(buffer, buffer + length)),
-                             modifiers, emulatedNs: window.title1.emulatedNs });
-        return keyDown(length, modifiers, ms);
-      };
-      // The loader sets the entry point, and replaces it on its first call.
-      Object.defineProperty(m, "_title1KeyDown",
-                            { configurable: true, get: () => watched, set: (f) => { keyDown = f; } });
-    },
-  });
-}
-
-// Whether a run that ended at `endNs` was cut short by a press the page handed over at `pressNs`
-// (the instant of the frame shown then; the virtual PC catches it at a later frame boundary): a
-// run that nothing skipped ends at exactly the native run's instant, and a skip key closes the
-// curtain, or starts it again, within about half a second of being caught. However late a busy
-// machine delivered the press, so long as it came before the skip keys were disarmed.
-const skippedBy = (pressNs, endNs, nativeEndNs) =>
-  Math.abs(endNs - nativeEndNs) > 1e3 && endNs > pressNs && endNs - pressNs < 0.9e9;
 
 // Taps the picture (`tap`) as early in the show as it can, and returns the press the virtual PC
 // got. A tap's Space goes over once a double tap can be ruled out, so on a busy machine it can
@@ -230,6 +197,17 @@ async function main() {
   const site = `${server.origin}/show/`;
   const browser = await chromium.launch({ executablePath: browserPath, args: ["--no-sandbox"] });
   const nativeEndNs = JSON.parse(execFileSync(capture, ["--summary"])).duration * 1e9;
+  // A slow machine's show (?loops=1000) for the tests that act more than once after the
+  // calibration: on a busy machine they may take seconds, and its show lasts fifteen.
+  const slowSummary = JSON.parse(execFileSync(capture, ["--loops-per-second", "1000", "--summary"]));
+  const slow = {
+    query: "?loops=1000",
+    endNs: slowSummary.duration * 1e9,
+    curtainNs: (() => {
+      const curtain = slowSummary.phases.find((phase) => phase.name === "closeCurtain");
+      return (curtain.end - curtain.start) * 1e9;
+    })(),
+  };
 
   try {
     const held = async () => {
@@ -288,16 +266,17 @@ async function main() {
     };
 
     const skipped = async () => {
-      const { context, page, record } = await openPage(browser, site);
+      const { context, page, record } = await openPage(browser, site, {}, recordPcKeys);
       await watchKeys(page);
       await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
       await page.keyboard.press("Escape");
       await waitForState(page, ["ended", "error"], 30000);
-      // The curtain takes about half a second; the rest is room for a slow key delivery.
       const endNs = Number(await canvasData(page, "emulatedNs"));
+      const press = await lastPress(page);
       results.check("Escape after the calibration closes the curtain and ends the show early",
-                    await canvasData(page, "state") === "ended" && endNs < nativeEndNs - skipMarginNs,
-                    { endNs, nativeEndNs });
+                    await canvasData(page, "state") === "ended" && press && press.code === "Escape" &&
+                        press.emulatedNs > calibrationEndNs && skippedBy(press.emulatedNs, endNs, nativeEndNs),
+                    { endNs, nativeEndNs, press });
       const keys = await page.evaluate(() => window.keysSeen);
       results.check("the caught Escape is kept from the browser",
                     keys.length === 1 && keys[0].prevented, keys);
@@ -323,35 +302,45 @@ async function main() {
     // A click on the picture is Space with no modifiers, only once the skip keys are armed; F,
     // the control and a double click are full screen and hand the virtual PC nothing.
     const pointer = async () => {
-      const { context, page, record } = await openPage(browser, site, {}, recordPcKeys);
+      const { context, page, record } = await openPage(browser, site + slow.query, {}, recordPcKeys);
       const early = await tapDuringCalibration(page, () => page.click("#screen"));
       results.check("a click during the calibration is one Space with no modifiers",
                     early.code === "Space" && early.modifiers === 0 && early.emulatedNs < 0.9e9, early);
       const count = () => page.evaluate(() => window.pcKeys.length);
       const keysBefore = await count();
-      await page.keyboard.press("f");
-      await page.waitForFunction(() => document.getElementById("fullscreen").textContent === "leave full screen",
-                                 null, { timeout: 5000 });
-      await page.click("#fullscreen");
-      await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
       await waitForEmulatedNs(page, calibrationEndNs + 0.3e9);
       await page.dblclick("#screen");
       await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
       await page.waitForTimeout(400);
-      const keysAfter = await count();
-      results.check("F, the full screen control and a double click switch full screen, reach the virtual PC as nothing and do not skip",
-                    keysAfter === keysBefore && await canvasData(page, "state") === "playing",
-                    { keysBefore, keysAfter, state: await canvasData(page, "state") });
+      const keysAfterDouble = await count();
+      results.check("a double click switches full screen, reaches the virtual PC as nothing and does not skip",
+                    keysAfterDouble === keysBefore && await canvasData(page, "state") === "playing",
+                    { keysBefore, keysAfterDouble, state: await canvasData(page, "state") });
       await page.click("#screen");
       await waitForState(page, ["ended", "error"], 30000);
       const endNs = Number(await canvasData(page, "emulatedNs"));
-      const last = await page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
+      const last = await lastPress(page);
       results.check("a click on the picture after the calibration skips as Space does",
-                    await canvasData(page, "state") === "ended" && skippedBy(last.emulatedNs, endNs, nativeEndNs) &&
-                        await count() === keysAfter + 1 && last.code === "Space" && last.modifiers === 0,
+                    await canvasData(page, "state") === "ended" &&
+                        skippedBy(last.emulatedNs, endNs, slow.endNs, slow.curtainNs) &&
+                        await count() === keysAfterDouble + 1 && last.code === "Space" && last.modifiers === 0,
                     { endNs, last });
       results.check("the clicked run has no console error", record.errors.length === 0, record.errors);
       await context.close();
+
+      // F and the control, on a page of their own so that the skip above comes early in its show.
+      const other = await openPage(browser, site, {}, recordPcKeys);
+      await other.page.waitForFunction(() => window.title1 && window.title1.emulatedNs > 0, null, { polling: "raf" });
+      await other.page.keyboard.press("f");
+      await other.page.waitForFunction(() => document.getElementById("fullscreen").textContent === "leave full screen",
+                                       null, { timeout: 5000 });
+      await other.page.click("#fullscreen");
+      await other.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+      const handed = await other.page.evaluate(() => window.pcKeys.length);
+      results.check("F and the full screen control switch full screen, reach the virtual PC as nothing and do not skip",
+                    handed === 0 && await canvasData(other.page, "state") === "playing",
+                    { handed, state: await canvasData(other.page, "state") });
+      await other.context.close();
     };
 
     // Phones, both ways up: a tap skips only after the calibration; the picture is 4:3 and centred.
@@ -475,15 +464,16 @@ async function main() {
       const alone = siteCopy(siteDir, path.join(root, "single"), { "index.html": null, "title1-web.js": null, "title1-web.wasm": null });
       const other = await serve(alone);
       for (const [name, url] of [["opened from the disk", "file://" + single], ["served alone", other.origin + "/title1.html"]]) {
-        const { context, page, record } = await openPage(browser, url);
+        const { context, page, record } = await openPage(browser, url, {}, recordPcKeys);
         await waitForEmulatedNs(page, calibrationEndNs + 0.3e9);
         await page.keyboard.press("Space");
         await waitForState(page, ["ended", "error"], 30000);
         const endNs = Number(await canvasData(page, "emulatedNs"));
+        const press = await lastPress(page);
         results.check(`title1.html ${name}: plays and Space skips, with no console error`,
-                      await canvasData(page, "state") === "ended" && endNs < nativeEndNs - skipMarginNs &&
-                          record.errors.length === 0,
-                      { endNs, errors: record.errors });
+                      await canvasData(page, "state") === "ended" && press && press.code === "Space" &&
+                          skippedBy(press.emulatedNs, endNs, nativeEndNs) && record.errors.length === 0,
+                      { endNs, press, errors: record.errors });
         results.check(`title1.html ${name}: asks for nothing else`,
                       record.requests.length === 1, record.requests);
         await context.close();
@@ -561,6 +551,7 @@ async function main() {
     // goes on and answers a key; the figures themselves are the benchmark's.
     {
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      await context.addInitScript(recordPcKeys);
       await context.addInitScript(() => {
         window.paintedAt = [];
         let last = null;
@@ -585,8 +576,10 @@ async function main() {
       let gapMs = 0;
       for (let i = 1; i < painted.length; ++i) gapMs = Math.max(gapMs, painted[i] - painted[i - 1]);
       const endNs = Number(await canvasData(page, "emulatedNs"));
+      const press = await lastPress(page);
       results.check("with the CPU six times slower the picture never stands still for 700 ms and Escape skips",
-                    gapMs < 700 && endNs < nativeEndNs - skipMarginNs, { gapMs, painted: painted.length, endNs });
+                    gapMs < 700 && press && skippedBy(press.emulatedNs, endNs, nativeEndNs),
+                    { gapMs, painted: painted.length, endNs, press });
       await context.close();
     }
 
