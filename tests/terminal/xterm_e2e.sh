@@ -33,20 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok: $1"; }
-fail() { failed=$((failed + 1)); echo "FAILED: $1"; }
-check() { # NAME COMMAND...
-    local name=$1
-    shift
-    if "$@"; then pass "$name"; else fail "$name"; fi
-}
-finish() {
-    echo "$passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
-    exit
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 Xvfb -displayfd 3 -screen 0 640x400x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.err" &
 pids+=($!)
