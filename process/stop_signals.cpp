@@ -30,15 +30,7 @@ void runActions() {
 [[noreturn]] void endBy(int signal) {
     if (viewerPolicy && signal != SIGHUP) _exit(0);
     // The signal's own ending, which a shell reports as such.
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
+    raiseWithDefaultAction(signal);
     _exit(128 + signal);  // not reached: the default action of all three ends the process
 }
 
@@ -55,6 +47,18 @@ void onStop(int signal) {
 }
 
 }  // namespace
+
+void raiseWithDefaultAction(int signal) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+}
 
 void installStopSignals(StopPolicy policy) {
     if (installed.exchange(true)) return;

@@ -45,6 +45,13 @@ enum class StopStage { giveTerminalBack, endChildren, removeTemporaries };
 using StopAction = void (*)();
 void setStopAction(StopStage stage, StopAction action);
 
+// Lets `signal` take its default action now, as if no handler had been installed: the handler
+// is reset to the default, the signal unblocked for this thread and raised. For a signal whose
+// default ends the process this does not return; for one that stops it (SIGTSTP), it returns once
+// the process is continued, leaving the default handler and the signal unblocked for the caller
+// to put back. Async-signal-safe.
+void raiseWithDefaultAction(int signal);
+
 // Runs the actions still set, then ends the process as the policy says for the signal caught:
 // exit status 0 for a viewer stopped by SIGINT or SIGTERM, otherwise by the signal itself.
 [[noreturn]] void endByStopSignal();

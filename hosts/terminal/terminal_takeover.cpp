@@ -179,15 +179,10 @@ void onSignal(int signal, siginfo_t* info, void*) {
             break;
         case Role::suspend: {
             giveBackNow(true);
-            struct sigaction stopByDefault {};
-            stopByDefault.sa_handler = SIG_DFL;
-            sigemptyset(&stopByDefault.sa_mask);
-            sigaction(SIGTSTP, &stopByDefault, nullptr);
+            raiseWithDefaultAction(SIGTSTP);  // stops here until continued
             sigset_t tstp;
             sigemptyset(&tstp);
             sigaddset(&tstp, SIGTSTP);
-            pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
-            raise(SIGTSTP);  // stops here until continued
             pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
             struct sigaction again {};
             again.sa_sigaction = onSignal;

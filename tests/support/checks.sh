@@ -1,5 +1,6 @@
 # Counted checks for the end-to-end shell tests, sourced: pass, fail, check NAME COMMAND..., and
-# finish, which prints "N passed, N failed" and exits non-zero on any failure.
+# finish, which prints "N passed, N failed" and exits non-zero on any failure; and need TOOL...,
+# for the tools the test cannot run without.
 passed=0
 failed=0
 pass() { passed=$((passed + 1)); echo "ok: $1"; }
@@ -13,4 +14,16 @@ finish() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
     exit
+}
+
+# A tool scripts/setup.sh installs that is missing fails the test in CI (CI set), and skips it
+# (77) elsewhere.
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" > /dev/null && continue
+        [ -n "${CI:-}" ] && { echo "FAILED: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+        echo "skipped: $tool is missing (scripts/setup.sh installs it)"
+        exit 77
+    done
 }

@@ -14,13 +14,8 @@ capture=$(realpath "$2")
 case=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
-# A tool scripts/setup.sh installs that is missing fails the test in CI, and skips it elsewhere.
-for tool in tmux screen python3 convert; do
-    command -v "$tool" > /dev/null && continue
-    [ -n "${CI:-}" ] && { echo "FAILED: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
-    echo "skipped: $tool is missing (scripts/setup.sh installs it)"
-    exit 77
-done
+source "$here/../support/checks.sh"
+need tmux screen python3 convert
 
 work=$(mktemp -d)
 socket="$work/tmux.sock"
@@ -30,7 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/../support/checks.sh"
 
 # A pane of COLUMNS x ROWS running a bare shell with no display, in the work directory.
 start_pane() {

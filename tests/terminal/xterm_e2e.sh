@@ -16,13 +16,8 @@ capture=$(realpath "$1")
 case=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-# A tool scripts/setup.sh installs that is missing fails the test in CI, and skips it elsewhere.
-for tool in Xvfb xterm xwd convert python3; do
-    command -v "$tool" > /dev/null && continue
-    [ -n "${CI:-}" ] && { echo "FAILED: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
-    echo "skipped: $tool is missing (scripts/setup.sh installs it)"
-    exit 77
-done
+source "$here/../support/checks.sh"
+need Xvfb xterm xwd convert python3
 
 work=$(mktemp -d)
 pids=()
@@ -33,7 +28,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/../support/checks.sh"
 
 Xvfb -displayfd 3 -screen 0 640x400x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.err" &
 pids+=($!)
