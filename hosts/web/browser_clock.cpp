@@ -12,6 +12,9 @@ constexpr WallNs nsPerMs = 1'000'000;
 // Resumes the run from a task of its own, after whatever the browser has queued meanwhile: a
 // rendering step, input events, timers.
 EM_ASYNC_JS(void, pageGiveWay, (), { await Module.page.giveWay(); });
+// Resumes the run from a timer at least `ms` later. The page owns both ways of waiting, so the
+// run goes on only when the page lets it.
+EM_ASYNC_JS(void, pageSleep, (unsigned ms), { await Module.page.sleep(ms); });
 
 }  // namespace
 
@@ -22,7 +25,7 @@ WallNs BrowserClock::now() {
 
 void BrowserClock::sleepUntil(WallNs t) {
     for (WallNs left = t - now(); left > 0; left = t - now()) {
-        emscripten_sleep(static_cast<unsigned>((left + nsPerMs - 1) / nsPerMs));
+        pageSleep(static_cast<unsigned>((left + nsPerMs - 1) / nsPerMs));
     }
 }
 

@@ -1,6 +1,6 @@
 // The browser's wall clock for the live session: performance.now(), and sleeps that hand the
-// event loop back to the browser (emscripten_sleep under Asyncify), so that the page keeps
-// drawing and taking key events while the virtual PC waits for its next frame.
+// event loop back to the browser (a timer of the page's, awaited under Asyncify), so that the
+// page keeps drawing and taking key events while the virtual PC waits for its next frame.
 #pragma once
 
 #include "hosts/live/wall_clock.h"

@@ -12,7 +12,8 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const puppeteer = require("puppeteer-core");
-const { Results, findOnPath, lastPress, recordPcKeys, skippedBy, stateIn } = require("./harness");
+const { Results, findOnPath, lastPress, recordPcKeys, resumeShow, showPaused, skippedBy, stateIn } =
+  require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -28,17 +29,24 @@ const canvasData = (page, name) =>
                                                : document.getElementById("screen").dataset[key], name);
 const waitForState = (page, states, timeout = 30000) =>
   page.waitForFunction(stateIn(states), { timeout, polling: 20 });
-const waitForEmulatedNs = (page, ns) =>
-  page.waitForFunction(`window.title1.emulatedNs >= ${ns}`,
-                       { timeout: 30000, polling: 10 });
+// Does `act` while the show is stopped at its next pause (recordPcKeys' pauseAt), then waits
+// until the virtual PC has been handed the press and lets the show go on.
+async function pressAtPause(page, act) {
+  await page.waitForFunction(showPaused, { timeout: 30000, polling: 20 });
+  const before = await page.evaluate(() => window.pcKeys.length);
+  await act();
+  await page.waitForFunction((n) => window.pcKeys.length > n, { timeout: 10000, polling: 20 }, before);
+  await page.evaluate(resumeShow);
+}
 
-async function openPage(browser, url) {
+// A page whose show stops at `pauseAt` (emulated ns), each once.
+async function openPage(browser, url, pauseAt) {
   const page = await browser.newPage();
   const errors = [];
   page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
   page.on("pageerror", (error) => errors.push(String(error)));
   await page.setViewport({ width: 1024, height: 768 });
-  await page.evaluateOnNewDocument(recordPcKeys);
+  await page.evaluateOnNewDocument(recordPcKeys, { pauseAt });
   await page.goto(url);
   return { page, errors };
 }
@@ -63,9 +71,10 @@ async function main() {
   try {
     results.check(`Firefox runs (${await browser.version()})`, true);
     {
-      const { page, errors } = await openPage(browser, `${server.origin}/show/`);
-      await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
-      await page.keyboard.press("Escape");
+      // Once in the show, once in its replay.
+      const { page, errors } = await openPage(browser, `${server.origin}/show/`,
+                                              [calibrationEndNs + 0.4e9, calibrationEndNs + 0.4e9]);
+      await pressAtPause(page, () => page.keyboard.press("Escape"));
       await waitForState(page, ["ended", "error"]);
       const endNs = Number(await canvasData(page, "emulatedNs"));
       const press = await lastPress(page);
@@ -76,8 +85,7 @@ async function main() {
       results.check("Firefox: play again has the focus", focused === "again", { focused });
       await page.keyboard.press("Enter");
       await waitForState(page, ["playing"], 10000);
-      await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
-      await page.click("#screen");
+      await pressAtPause(page, () => page.click("#screen"));
       await waitForState(page, ["ended", "error"]);
       const replayEndNs = Number(await canvasData(page, "emulatedNs"));
       const click = await lastPress(page);
@@ -89,9 +97,8 @@ async function main() {
     }
     {
       const single = "file://" + path.join(path.resolve(siteDir), "title1.html");
-      const { page, errors } = await openPage(browser, single);
-      await waitForEmulatedNs(page, calibrationEndNs + 0.3e9);
-      await page.keyboard.press(" ");
+      const { page, errors } = await openPage(browser, single, [calibrationEndNs + 0.3e9]);
+      await pressAtPause(page, () => page.keyboard.press(" "));
       await waitForState(page, ["ended", "error"]);
       const endNs = Number(await canvasData(page, "emulatedNs"));
       const press = await lastPress(page);

@@ -70,9 +70,33 @@ module.exports.stateIn = stateIn;
 // Records every press the page hands to the virtual PC (code, modifier bits, the emulated
 // instant of the last frame then) in window.pcKeys, from the page's start: runs before the
 // page's script and wraps the key entry point of whatever Module object the page sets up.
-function recordPcKeys() {
+//
+// `options.pauseAt` lists emulated instants at which the show stops at its next frame boundary
+// until the test calls resumeShow, each the next time the show reaches it (a replay reaches it
+// again). The page goes on meanwhile: it draws, takes keys and taps, runs its timers. So a test
+// acts inside the show however late a busy machine runs the test itself. `options.keysAt` lists
+// keydown events ({ atNs, code, init, whileHidden }) the page itself sends at the first rendering step at or
+// after their instant, for a test that must not stop the show; window.keysSent tells, for each,
+// whether the page kept it from the browser and the page's state then.
+function recordPcKeys(options = {}) {
   window.pcKeys = [];
+  const pauses = (options.pauseAt || []).slice();
+  const keys = (options.keysAt || []).slice();
+  window.testPause = { pausedNs: null, release: null };
+  window.keysSent = [];
   let module;
+  let lastNs = -1;
+  const holdWhenDue = async () => {
+    const ns = window.title1.emulatedNs;
+    const crossed = pauses.length > 0 && lastNs < pauses[0] && ns >= pauses[0];
+    lastNs = ns;
+    if (!crossed) return;
+    pauses.shift();
+    await new Promise((release) => {
+      window.testPause = { pausedNs: ns, release };
+    });
+    window.testPause = { pausedNs: null, release: null };
+  };
   Object.defineProperty(window, "Module", {
     configurable: true,
     get: () => module,
@@ -89,9 +113,35 @@ function recordPcKeys() {
       // The loader sets the entry point, and replaces it on its first call.
       Object.defineProperty(m, "_title1KeyDown",
                             { configurable: true, get: () => watched, set: (f) => { keyDown = f; } });
+      // The run waits at a frame boundary through one of these two.
+      for (const name of ["sleep", "giveWay"]) {
+        const wait = m.page[name].bind(m.page);
+        m.page[name] = async (...args) => {
+          await holdWhenDue();
+          return wait(...args);
+        };
+      }
     },
   });
+  const sendDueKeys = () => {
+    while (keys.length > 0 && window.title1 && window.title1.emulatedNs >= keys[0].atNs) {
+      const { code, init, whileHidden } = keys.shift();
+      const event = new KeyboardEvent("keydown", { code, key: code, bubbles: true, cancelable: true, ...init });
+      const state = document.getElementById("screen").dataset.state;
+      if (whileHidden) Object.defineProperty(document, "hidden", { get: () => true, configurable: true });
+      window.dispatchEvent(event);
+      if (whileHidden) delete document.hidden;
+      window.keysSent.push({ code, prevented: event.defaultPrevented, state });
+    }
+    if (keys.length > 0) requestAnimationFrame(sendDueKeys);
+  };
+  if (keys.length > 0) requestAnimationFrame(sendDueKeys);
 }
+
+// A page expression: whether the show is stopped at a pause of recordPcKeys.
+const showPaused = "window.testPause.pausedNs !== null";
+// In the page: lets a paused show go on.
+const resumeShow = () => window.testPause.release();
 
 // Whether a run that ended at `endNs` was cut short by a skip key the page handed over at
 // `pressNs` (the instant of the frame shown then; the virtual PC catches it at the next frame
@@ -106,5 +156,7 @@ const skippedBy = (pressNs, endNs, nativeEndNs, curtainNs = 0.58e9) =>
 const lastPress = (page) => page.evaluate(() => window.pcKeys[window.pcKeys.length - 1] || null);
 
 module.exports.recordPcKeys = recordPcKeys;
+module.exports.showPaused = showPaused;
+module.exports.resumeShow = resumeShow;
 module.exports.skippedBy = skippedBy;
 module.exports.lastPress = lastPress;

@@ -12,8 +12,8 @@ const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
 const { chromium, devices } = require("playwright-core");
-const { Results, findOnPath, formatSeconds, lastPress, recordPcKeys, siteCopy, skippedBy, stateIn } =
-  require("./harness");
+const { Results, findOnPath, formatSeconds, lastPress, recordPcKeys, resumeShow, showPaused, siteCopy, skippedBy,
+        stateIn } = require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -27,10 +27,10 @@ const calibrationEndNs = 1.1e9;  // the skip keys are armed from here on (about 
 
 // A page, with its console errors, page errors and requests recorded. `options` are the
 // browser context's (a phone's descriptor, a viewport); `before` runs in the page before its
-// own script.
-async function openPage(browser, url, options = {}, before = null) {
+// own script, given `beforeArg`.
+async function openPage(browser, url, options = {}, before = null, beforeArg = undefined) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 960 }, deviceScaleFactor: 1, ...options });
-  if (before) await context.addInitScript(before);
+  if (before) await context.addInitScript(before, beforeArg);
   const page = await context.newPage();
   const record = { errors: [], requests: [] };
   page.on("console", (message) => {
@@ -69,28 +69,22 @@ async function watchKeys(page) {
   });
 }
 
-// Taps the picture (`tap`) as early in the show as it can, and returns the press the virtual PC
-// got. A tap's Space goes over once a double tap can be ruled out, so on a busy machine it can
-// reach the PC after the calibration; then the page is loaded again, up to three times.
-async function tapDuringCalibration(page, tap) {
-  let press = null;
-  for (let attempt = 0; attempt < 3; ++attempt) {
-    if (attempt > 0) await page.reload();
-    await page.waitForFunction(() => window.title1 && window.title1.emulatedNs >= 0, null, { polling: "raf" });
-    const before = await page.evaluate(() => window.pcKeys.length);
-    await tap();
-    await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000 });
-    press = await page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
-    if (press.emulatedNs < 0.9e9) break;
-  }
-  return press;
+// Runs `act` while the show is stopped at its next pause (recordPcKeys' pauseAt), then lets
+// the show go on; returns what `act` returned.
+async function atPause(page, act) {
+  await page.waitForFunction(showPaused, null, { timeout: 30000, polling: 20 });
+  const result = await act();
+  await page.evaluate(resumeShow);
+  return result;
 }
 
-// A keydown made in the page, with lock states a real keyboard would report.
-async function dispatchKey(page, code, init = {}) {
-  await page.evaluate(([key, options]) => {
-    window.dispatchEvent(new KeyboardEvent("keydown", { code: key, key, bubbles: true, ...options }));
-  }, [code, init]);
+// Does `act` (a key, a click, a tap) and returns the press it handed to the virtual PC, once it
+// has: a tap's Space goes over once a double tap can be ruled out.
+async function pressOf(page, act) {
+  const before = await page.evaluate(() => window.pcKeys.length);
+  await act();
+  await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000 });
+  return page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
 }
 
 // The canvas's own 320x200 pixels and a 320x200 PNG, both as RGBA, read in the page; the PNG is
@@ -266,10 +260,10 @@ async function main() {
     };
 
     const skipped = async () => {
-      const { context, page, record } = await openPage(browser, site, {}, recordPcKeys);
+      const { context, page, record } =
+          await openPage(browser, site, {}, recordPcKeys, { pauseAt: [calibrationEndNs + 0.4e9] });
       await watchKeys(page);
-      await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
-      await page.keyboard.press("Escape");
+      await atPause(page, () => pressOf(page, () => page.keyboard.press("Escape")));
       await waitForState(page, ["ended", "error"], 30000);
       const endNs = Number(await canvasData(page, "emulatedNs"));
       const press = await lastPress(page);
@@ -302,21 +296,25 @@ async function main() {
     // A click on the picture is Space with no modifiers, only once the skip keys are armed; F,
     // the control and a double click are full screen and hand the virtual PC nothing.
     const pointer = async () => {
-      const { context, page, record } = await openPage(browser, site + slow.query, {}, recordPcKeys);
-      const early = await tapDuringCalibration(page, () => page.click("#screen"));
+      const { context, page, record } = await openPage(browser, site + slow.query, {}, recordPcKeys,
+                                                       { pauseAt: [0.5e9, calibrationEndNs + 0.3e9] });
+      const early = await atPause(page, () => pressOf(page, () => page.click("#screen")));
       results.check("a click during the calibration is one Space with no modifiers",
                     early.code === "Space" && early.modifiers === 0 && early.emulatedNs < 0.9e9, early);
       const count = () => page.evaluate(() => window.pcKeys.length);
       const keysBefore = await count();
-      await waitForEmulatedNs(page, calibrationEndNs + 0.3e9);
-      await page.dblclick("#screen");
-      await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
-      await page.waitForTimeout(400);
-      const keysAfterDouble = await count();
-      results.check("a double click switches full screen, reaches the virtual PC as nothing and does not skip",
-                    keysAfterDouble === keysBefore && await canvasData(page, "state") === "playing",
-                    { keysBefore, keysAfterDouble, state: await canvasData(page, "state") });
-      await page.click("#screen");
+      const keysAfterDouble = await atPause(page, async () => {
+        await page.dblclick("#screen");
+        await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+        // Past the double click time, when a click taken for a single one would have gone over.
+        await page.waitForTimeout(400);
+        const keys = await count();
+        results.check("a double click switches full screen, reaches the virtual PC as nothing and does not skip",
+                      keys === keysBefore && await canvasData(page, "state") === "playing",
+                      { keysBefore, keysAfterDouble: keys, state: await canvasData(page, "state") });
+        await pressOf(page, () => page.click("#screen"));
+        return keys;
+      });
       await waitForState(page, ["ended", "error"], 30000);
       const endNs = Number(await canvasData(page, "emulatedNs"));
       const last = await lastPress(page);
@@ -329,34 +327,34 @@ async function main() {
       await context.close();
 
       // F and the control, on a page of their own so that the skip above comes early in its show.
-      const other = await openPage(browser, site, {}, recordPcKeys);
-      await other.page.waitForFunction(() => window.title1 && window.title1.emulatedNs > 0, null, { polling: "raf" });
-      await other.page.keyboard.press("f");
-      await other.page.waitForFunction(() => document.getElementById("fullscreen").textContent === "leave full screen",
-                                       null, { timeout: 5000 });
-      await other.page.click("#fullscreen");
-      await other.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
-      const handed = await other.page.evaluate(() => window.pcKeys.length);
-      results.check("F and the full screen control switch full screen, reach the virtual PC as nothing and do not skip",
-                    handed === 0 && await canvasData(other.page, "state") === "playing",
-                    { handed, state: await canvasData(other.page, "state") });
+      const other = await openPage(browser, site, {}, recordPcKeys, { pauseAt: [calibrationEndNs + 0.3e9] });
+      await atPause(other.page, async () => {
+        await other.page.keyboard.press("f");
+        await other.page.waitForFunction(() => document.getElementById("fullscreen").textContent === "leave full screen",
+                                         null, { timeout: 5000 });
+        await other.page.click("#fullscreen");
+        await other.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+        const handed = await other.page.evaluate(() => window.pcKeys.length);
+        results.check("F and the full screen control switch full screen, reach the virtual PC as nothing and do not skip",
+                      handed === 0 && await canvasData(other.page, "state") === "playing",
+                      { handed, state: await canvasData(other.page, "state") });
+      });
       await other.context.close();
     };
 
     // Phones, both ways up: a tap skips only after the calibration; the picture is 4:3 and centred.
     const phones = async () => {
       await Promise.all(["Pixel 5", "iPhone 13 landscape", "iPhone 13", "Pixel 5 landscape"].map(async (name) => {
-        const { context, page, record } = await openPage(browser, site, devices[name], recordPcKeys);
-        const press = await tapDuringCalibration(page, () => page.tap("#screen"));
-        await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
-        const early = press.emulatedNs < 0.9e9 ? await canvasData(page, "state") : { press };
-        await page.tap("#screen");
+        const { context, page, record } = await openPage(browser, site, devices[name], recordPcKeys,
+                                                         { pauseAt: [0.5e9, calibrationEndNs + 0.4e9] });
+        const tap = () => pressOf(page, () => page.tap("#screen"));
+        const early = await atPause(page, tap);
+        const last = await atPause(page, tap);
         await waitForState(page, ["ended", "error"], 30000);
         const endNs = Number(await canvasData(page, "emulatedNs"));
-        const last = await page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
         results.check(`${name}: a tap during the calibration does nothing, one after it skips`,
-                      early === "playing" && await canvasData(page, "state") === "ended" &&
-                          last.emulatedNs > calibrationEndNs && skippedBy(last.emulatedNs, endNs, nativeEndNs),
+                      early.emulatedNs < 0.9e9 && last.emulatedNs > calibrationEndNs &&
+                          await canvasData(page, "state") === "ended" && skippedBy(last.emulatedNs, endNs, nativeEndNs),
                       { early, endNs, last });
         const box = await page.$eval("#screen", (c) => {
           const r = c.getBoundingClientRect();
@@ -464,9 +462,9 @@ async function main() {
       const alone = siteCopy(siteDir, path.join(root, "single"), { "index.html": null, "title1-web.js": null, "title1-web.wasm": null });
       const other = await serve(alone);
       for (const [name, url] of [["opened from the disk", "file://" + single], ["served alone", other.origin + "/title1.html"]]) {
-        const { context, page, record } = await openPage(browser, url, {}, recordPcKeys);
-        await waitForEmulatedNs(page, calibrationEndNs + 0.3e9);
-        await page.keyboard.press("Space");
+        const { context, page, record } =
+            await openPage(browser, url, {}, recordPcKeys, { pauseAt: [calibrationEndNs + 0.3e9] });
+        await atPause(page, () => pressOf(page, () => page.keyboard.press("Space")));
         await waitForState(page, ["ended", "error"], 30000);
         const endNs = Number(await canvasData(page, "emulatedNs"));
         const press = await lastPress(page);
@@ -483,20 +481,32 @@ async function main() {
     // A slow link: the page's name and "loading…" from the first paint, then progress.
     const slowLink = async () => {
       const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+      // What the message says at each rendering step, from the first: seen by the page itself,
+      // so that a busy machine cannot make this test look too late.
+      await context.addInitScript(() => {
+        window.messages = [];
+        const step = () => {
+          const message = document.getElementById("message");
+          if (message) {
+            const text = message.hidden ? "" : message.innerText;
+            if (window.messages[window.messages.length - 1] !== text) window.messages.push(text);
+          }
+          if (document.getElementById("screen")?.dataset.state !== "playing") requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      });
       const page = await context.newPage();
       const cdp = await context.newCDPSession(page);
       await cdp.send("Network.emulateNetworkConditions",
                      { offline: false, latency: 100, downloadThroughput: 60000, uploadThroughput: 60000 });
       await page.goto(site, { waitUntil: "commit" });
-      await page.waitForSelector("#message", { state: "visible", timeout: 10000 });
-      const first = await page.evaluate(() => document.getElementById("message").innerText);
-      await page.waitForFunction(() => /\d+ %/.test(document.getElementById("status-text").textContent) &&
-                                       document.getElementById("progress").value > 0, null, { timeout: 20000, polling: 20 });
-      const during = await page.textContent("#status-text");
       await waitForState(page, ["playing"], 30000);
+      const messages = await page.evaluate(() => window.messages);
       results.check("on a slow link the page says its name and loading… from the first paint, then its progress",
-                    /title1/.test(first) && /loading…/.test(first) && /loading… \d+ %/.test(during) &&
-                        !(await page.isVisible("#message")), { first, during });
+                    /title1/.test(messages[0]) && /loading…/.test(messages[0]) &&
+                        messages.some((text) => /loading… [1-9]\d* %/.test(text)) &&
+                        messages[messages.length - 1] === "" && !(await page.isVisible("#message")),
+                    { messages });
       await context.close();
     };
 
@@ -521,13 +531,14 @@ async function main() {
     };
 
     const stalled = async () => {
-      const { context, page } = await openPage(browser, site);
-      await waitForEmulatedNs(page, 1.5e9);
+      const { context, page } = await openPage(browser, site, {}, recordPcKeys, { pauseAt: [1.5e9] });
+      await page.waitForFunction(showPaused, null, { timeout: 30000, polling: 20 });
       // The page cannot run for 1.5 s, as in a throttled background tab; then it goes on at
       // its pace from where it was, instead of racing through the time it missed.
       const before = await page.evaluate(() => {
         const start = performance.now();
         while (performance.now() - start < 1500) continue;
+        window.testPause.release();
         return [performance.now(), window.title1.emulatedNs];
       });
       await page.waitForTimeout(500);
@@ -551,7 +562,7 @@ async function main() {
     // goes on and answers a key; the figures themselves are the benchmark's.
     {
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-      await context.addInitScript(recordPcKeys);
+      await context.addInitScript(recordPcKeys, { keysAt: [{ atNs: 3e9, code: "Escape" }] });
       await context.addInitScript(() => {
         window.paintedAt = [];
         let last = null;
@@ -569,8 +580,6 @@ async function main() {
       const cdp = await context.newCDPSession(page);
       await cdp.send("Emulation.setCPUThrottlingRate", { rate: 6 });
       await page.goto(site);
-      await waitForEmulatedNs(page, 3e9, 60000);
-      await page.keyboard.press("Escape");
       await waitForState(page, ["ended", "error"], 60000);
       const painted = await page.evaluate(() => window.paintedAt);
       let gapMs = 0;
@@ -585,29 +594,27 @@ async function main() {
 
     // Last and alone, for its timing: the whole show, through keys that must not skip it.
     {
-      const { context, page, record } = await openPage(browser, site);
-      await watchKeys(page);
-      const startedAt = Date.now();
-      await waitForEmulatedNs(page, calibrationEndNs + 0.4e9);
-      await dispatchKey(page, "Escape", { modifierNumLock: true });
-      await dispatchKey(page, "Space", { modifierCapsLock: true });
-      await page.evaluate(() => Object.defineProperty(document, "hidden", { get: () => true, configurable: true }));
-      await dispatchKey(page, "Escape");
-      await page.evaluate(() => delete document.hidden);
+      const atNs = calibrationEndNs + 0.4e9;
+      const { context, page, record } = await openPage(browser, site, {}, recordPcKeys, {
+        keysAt: [{ atNs, code: "Escape", init: { modifierNumLock: true } },
+                 { atNs, code: "Space", init: { modifierCapsLock: true } },
+                 { atNs, code: "Escape", whileHidden: true }],
+      });
       await waitForState(page, ["ended", "error"], 60000);
-      const wallMs = Date.now() - startedAt;
       const endNs = Number(await canvasData(page, "emulatedNs"));
       results.check("Escape with Num Lock on, Space with Caps Lock on and a key while hidden do not skip",
                     await canvasData(page, "state") === "ended" && endNs > nativeEndNs - 20e6,
                     { endNs, nativeEndNs });
-      const keys = await page.evaluate(() => window.keysSeen);
+      const keys = await page.evaluate(() => window.keysSent);
       results.check("keys the show does not catch go on to the browser",
-                    keys.length === 3 && keys.every((k) => !k.prevented), keys);
+                    keys.length === 3 && keys.every((k) => !k.prevented && k.state === "playing"), keys);
+      // As the page measured it, however late this test saw the end.
+      const stats = JSON.parse(await canvasData(page, "stats"));
+      const wallMs = (1 + stats.pacingError) * nativeEndNs / 1e6;
       results.check("the show ends by itself in about its emulated duration",
                     wallMs > 0.95 * nativeEndNs / 1e6 && wallMs < 3 * nativeEndNs / 1e6 + 5000,
                     { wallMs, emulatedMs: nativeEndNs / 1e6 });
       results.check("the whole show has no console error", record.errors.length === 0, record.errors);
-      const stats = JSON.parse(await canvasData(page, "stats"));
       console.log("frame timing in Chromium: " + JSON.stringify({
         framesPresented: stats.framesPresented,
         anchorMoves: stats.anchorMoves,

@@ -42,6 +42,7 @@ xvfb_pid=""
 app_pid=""
 helper_pid=""  # a window manager or compositor on the Xvfb
 cleanup() {
+    [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null
     [ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
     [ -n "$helper_pid" ] && kill -TERM "$helper_pid" 2>/dev/null && wait "$helper_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
@@ -86,6 +87,15 @@ await_window() {
     done
     shown_ms=$(now_ms)
     [ -n "$window" ]
+}
+
+# Why await_window found no window: the program's end, or how long it ran without one.
+no_window_because() {
+    if kill -0 "$app_pid" 2>/dev/null; then
+        echo "still running after $(($(now_ms) - started_ms)) ms"
+    else
+        echo "it had ended within $(($(now_ms) - started_ms)) ms"
+    fi
 }
 
 # Sleeps until $1 ms after the window was seen.
@@ -137,22 +147,26 @@ screenshot | gpu | resized)
             sleep_until_after_shown 1000
             xdotool windowsize "$window" 1000 500
         fi
-        # Shots through the held picture, wherever the show's start fell after the window came;
-        # on a starved machine the show falls behind (its anchor moves, by seconds where OpenGL
-        # runs on a CPU that others keep busy), so go on shooting until one matches or the
-        # window has gone.
+        # Shots through the held picture, each taken with the program stopped: stopped, it
+        # shows one frame for as long as the shot and its check take, and continued, its pacer
+        # moves its anchor and goes on from where it was instead of racing. So the show moves
+        # on about a tenth of a second between shots however slowly a starved machine takes
+        # them, and one falls in the hold. (The show cannot be there before 4.33 s.)
         matched=false
-        at_ms=4650
-        while kill -0 "$app_pid" 2>/dev/null && [ "$at_ms" -lt 60000 ]; do
-            sleep_until_after_shown "$at_ms"
-            timeout 5 /usr/bin/import -window "$window" "png:$out/shot-$at_ms.png" \
-                2>>"$out/import.err" || break
-            if /usr/bin/python3 "$(dirname "$0")/compare_picture.py" "$out/reference.png" \
-                "$out/shot-$at_ms.png" >>"$out/compare.log"; then
+        sleep_until_after_shown 4000
+        while kill -0 "$app_pid" 2>/dev/null; do
+            kill -STOP "$app_pid"
+            shot="$out/shot-$(($(now_ms) - shown_ms)).png"
+            shot_taken=true
+            timeout 5 /usr/bin/import -window "$window" "png:$shot" 2>>"$out/import.err" ||
+                shot_taken=false
+            if $shot_taken && /usr/bin/python3 "$(dirname "$0")/compare_picture.py" \
+                "$out/reference.png" "$shot" >>"$out/compare.log"; then
                 matched=true
-                break
             fi
-            at_ms=$((at_ms + 250))
+            kill -CONT "$app_pid"
+            if $matched || ! $shot_taken; then break; fi
+            sleep 0.1
         done
         if $matched; then
             pass "the held picture, title word included, in its colours at its place"
@@ -160,7 +174,7 @@ screenshot | gpu | resized)
             fail "screenshot differs from the frame at 4.8 s: $(tail -3 "$out/compare.log")"
         fi
     else
-        fail "no window appeared: $(cat "$out/app.err")"
+        fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
     fi
     if await_exit 20; then
         [ "$status" -eq 0 ] && pass "the show ended by itself, status 0" || fail "status $status"
@@ -218,7 +232,7 @@ keys)
             fail "no transfer within two frames of the caught Esc ($key_t, $transfer_t)"
         fi
     else
-        fail "no window appeared: $(cat "$out/app.err")"
+        fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
     fi
     ;;
 scripted)
@@ -257,7 +271,7 @@ close | destroyed)
             fail "title1 went on after its window was $case_name"
         fi
     else
-        fail "no window appeared: $(cat "$out/app.err")"
+        fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
     fi
     ;;
 shotkey)
@@ -309,7 +323,7 @@ shotkey)
             fail "the run did not end"
         fi
     else
-        fail "no window appeared: $(cat "$out/app.err")"
+        fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
     fi
     # No picture folder to be found: the current one.
     cd "$out/cwd" || exit 1
@@ -331,7 +345,7 @@ shotkey)
             pass "without a picture folder, into the current one" ||
             fail "current folder: $(ls -A "$out/cwd" | tr '\n' ' '); stderr: $(cat "$out/app.err")"
     else
-        fail "no window appeared: $(cat "$out/app.err")"
+        fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
     fi
     ;;
 openbox)
@@ -339,10 +353,12 @@ openbox)
     start_x
     HOME="$out" openbox --sm-disable >"$out/openbox.log" 2>&1 &
     helper_pid=$!
-    for _ in $(seq 200); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    wm_up=false
+    for _ in $(seq 400); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && wm_up=true && break
         sleep 0.05
     done
+    $wm_up || fail "openbox did not start: $(tail -3 "$out/openbox.log")"
     # Both renderers: the window's own pixels, and OpenGL, which makes SDL create the window
     # anew; the minimum size must survive that.
     for renderer in pixels opengl; do
@@ -352,7 +368,7 @@ openbox)
             launch "$title1"
         fi
         if ! await_window; then
-            fail "$renderer: no window appeared: $(cat "$out/app.err")"
+            fail "$renderer: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
             continue
         fi
         hints=$(xprop -id "$window" WM_NORMAL_HINTS)
@@ -453,7 +469,7 @@ sigterm)
             fail "title1 went on after SIGTERM"
         fi
     else
-        fail "no window appeared: $(cat "$out/app.err")"
+        fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
     fi
     ;;
 nodisplay)
