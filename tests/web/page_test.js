@@ -191,8 +191,8 @@ async function main() {
   const site = `${server.origin}/show/`;
   const browser = await chromium.launch({ executablePath: browserPath, args: ["--no-sandbox"] });
   const nativeEndNs = JSON.parse(execFileSync(capture, ["--summary"])).duration * 1e9;
-  // A slow machine's show (?loops=1000) for the tests that act more than once after the
-  // calibration: on a busy machine they may take seconds, and its show lasts fifteen.
+  // A slow machine's show (?loops=1000, fifteen seconds long), which the pointer's test plays:
+  // its curtain and its end are its own.
   const slowSummary = JSON.parse(execFileSync(capture, ["--loops-per-second", "1000", "--summary"]));
   const slow = {
     query: "?loops=1000",
