@@ -74,7 +74,7 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
     if (!self->makeRenderer()) return fail("cannot draw in the window");
     SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
     self->system_ = std::make_unique<WindowSystem>(self->window_);
-    SDL_ShowWindow(self->window_);
+    self->system_->show(self->window_, self->steady_.now());
 
     SDL_StopTextInput();  // key events only: no input method, no text events
     self->ticksOrigin_ = self->steady_.now() - static_cast<WallNs>(SDL_GetTicks64()) * nsPerMs;
@@ -318,6 +318,7 @@ void SdlWindow::waitForEvents(WallNs t) {
     // Everything queued so far, the events read along with the present's replies included, is
     // taken in first; after that only new bytes on the connection can bring an event.
     drainEvents();
+    system_->remindMap(steady_.now());
     while (!viewerEnded_ && system_->waitReadable(steady_, t)) drainEvents();
 }
 
@@ -349,6 +350,9 @@ void SdlWindow::handle(const SDL_Event& event) {
                 event.window.event == SDL_WINDOWEVENT_SHOWN ||
                 event.window.event == SDL_WINDOWEVENT_RESTORED) {
                 redrawAll_ = true;
+            }
+            if (event.window.event == SDL_WINDOWEVENT_SHOWN && system_) {
+                system_->noteShown(window_);
             }
             break;
         case SDL_SYSWMEVENT:

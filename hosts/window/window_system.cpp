@@ -2,6 +2,7 @@
 
 #include <SDL_events.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <poll.h>
 #include <wayland-client-core.h>
 
@@ -34,6 +35,7 @@ WindowSystem::WindowSystem(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info)) return;
     if (info.subsystem == SDL_SYSWM_X11) {
         x11Display_ = info.info.x11.display;
+        x11Window_ = info.info.x11.window;
         fd_ = ConnectionNumber(info.info.x11.display);
         watchedWindow.store(info.info.x11.window);
         watchedWindowGone.store(false);
@@ -51,6 +53,47 @@ WindowSystem::~WindowSystem() {
     if (current != onXError) XSetErrorHandler(current);
     previousHandler = nullptr;
     watchedWindow.store(0);
+}
+
+void WindowSystem::show(SDL_Window* window, WallNs now) {
+    if (x11Display_ == nullptr) {
+        SDL_ShowWindow(window);
+        return;
+    }
+    // SDL learns of the map from the MapNotify its event loop reads, as it would after a map
+    // by the window manager.
+    Display* display = static_cast<Display*>(x11Display_);
+    XMapRaised(display, x11Window_);
+    XFlush(display);
+    mapAskedAt_ = now;
+}
+
+void WindowSystem::remindMap(WallNs now) {
+    constexpr WallNs askAgainAfter = 1'000'000'000;
+    if (!mapAskedAt_ || now - *mapAskedAt_ < askAgainAfter) return;
+    Display* display = static_cast<Display*>(x11Display_);
+    XMapRaised(display, x11Window_);
+    XFlush(display);
+    mapAskedAt_ = now;
+}
+
+void WindowSystem::noteShown(SDL_Window* window) {
+    if (!mapAskedAt_) return;
+    mapAskedAt_.reset();
+    Display* display = static_cast<Display*>(x11Display_);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    const bool managed =
+        check != None &&
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &items, &after, &value) == Success &&
+        items == 1;
+    if (value != nullptr) XFree(value);
+    if (!managed) SDL_SetWindowInputFocus(window);
 }
 
 void WindowSystem::settle() const {

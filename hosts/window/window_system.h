@@ -8,6 +8,11 @@
 // BadWindow error read back at SDL_Quit makes Xlib's default handler end the process with
 // status 1.
 //
+// Showing: under X11 SDL_ShowWindow waits, with no timeout, until the window is mapped. A window
+// manager that starts as the window is mapped can lose the request: the program would never get
+// past that wait, deaf even to SIGTERM. So the window is mapped here without waiting, and asked
+// for again while it has not been mapped.
+//
 // A window destroyed by another client (a tool, a crashed window manager): every request SDL
 // still makes on it fails with BadWindow or BadDrawable, which Xlib's default handler would turn
 // into exit(1). An error handler takes those errors about this window as its end, like a close;
@@ -33,6 +38,15 @@ class WindowSystem {
     WindowSystem(const WindowSystem&) = delete;
     WindowSystem& operator=(const WindowSystem&) = delete;
 
+    // Shows the window; under X11 without waiting for the map (see above).
+    void show(SDL_Window* window, WallNs now);
+    // Under X11, until the window is mapped: asks again for the map a second after the last
+    // request.
+    void remindMap(WallNs now);
+    // SDL saw the window mapped. With no window manager to give it the keyboard it takes the
+    // focus itself, as SDL_ShowWindow does.
+    void noteShown(SDL_Window* window);
+
     // Blocks until the connection has something to read, a signal arrives, or `until`.
     // Returns false at `until` with nothing new. Without a connection to watch, sleeps until
     // then and returns true: anything may have come.
@@ -52,6 +66,8 @@ class WindowSystem {
   private:
     int fd_ = -1;
     void* x11Display_ = nullptr;
+    unsigned long x11Window_ = 0;
+    std::optional<WallNs> mapAskedAt_;  // while the X11 window is still to be mapped
 };
 
 // Whether the display server of `window` lets a client render with a graphics processor of its

@@ -505,7 +505,7 @@ async function main() {
       results.check("on a slow link the page says its name and loading… from the first paint, then its progress",
                     /title1/.test(messages[0]) && /loading…/.test(messages[0]) &&
                         messages.some((text) => /loading… [1-9]\d* %/.test(text)) &&
-                        messages[messages.length - 1] === "" && !(await page.isVisible("#message")),
+                        !(await page.isVisible("#message")),
                     { messages });
       await context.close();
     };

@@ -6,8 +6,8 @@
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
 # CASE: screenshot, gpu, resized, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
-# shotkey, openbox, wayland. Exit 77 when a tool is missing, or 1 under CI (CI set), whose setup
-# installs every one.
+# shotkey, openbox, wm-starting, wayland. Exit 77 when a tool is missing, or 1 under CI (CI set),
+# whose setup installs every one.
 set -u
 
 case_name=$1
@@ -41,9 +41,19 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/title1-window.XXXXXX")
 xvfb_pid=""
 app_pid=""
 helper_pid=""  # a window manager or compositor on the Xvfb
+# Ends the program: SIGTERM, and SIGKILL if that has not ended it within 5 s.
+end_program() {
+    kill -CONT "$app_pid" 2>/dev/null
+    kill -TERM "$app_pid" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+}
 cleanup() {
-    [ -n "$app_pid" ] && kill -CONT "$app_pid" 2>/dev/null
-    [ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$app_pid" ] && end_program
     [ -n "$helper_pid" ] && kill -TERM "$helper_pid" 2>/dev/null && wait "$helper_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$out"
@@ -470,6 +480,27 @@ sigterm)
         fi
     else
         fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
+    fi
+    ;;
+wm-starting)
+    need openbox
+    start_x
+    # A window manager that starts as the window is mapped can lose the map request: the window
+    # must show all the same, and SIGTERM must end the program whether it has or not.
+    HOME="$out" openbox --sm-disable >"$out/openbox.log" 2>&1 &
+    helper_pid=$!
+    sleep 0.01
+    launch "$title1"
+    if await_window; then
+        pass "the window showed while the window manager started"
+    else
+        fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
+    fi
+    kill -TERM "$app_pid" 2>/dev/null
+    if await_exit 5; then
+        [ "$status" -eq 0 ] && pass "SIGTERM ended title1, status 0" || fail "status $status"
+    else
+        fail "title1 went on after SIGTERM"
     fi
     ;;
 nodisplay)
