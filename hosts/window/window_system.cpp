@@ -69,12 +69,18 @@ void WindowSystem::show(SDL_Window* window, WallNs now) {
 }
 
 void WindowSystem::remindMap(WallNs now) {
+    // A request is lost only while a window manager starts, which takes seconds at most; a
+    // manager that keeps the window unmapped on purpose is not asked without end.
     constexpr WallNs askAgainAfter = 1'000'000'000;
-    if (!mapAskedAt_ || now - *mapAskedAt_ < askAgainAfter) return;
+    constexpr int mostReminders = 5;
+    if (!mapAskedAt_ || mapReminders_ == mostReminders || now - *mapAskedAt_ < askAgainAfter) {
+        return;
+    }
     Display* display = static_cast<Display*>(x11Display_);
     XMapRaised(display, x11Window_);
     XFlush(display);
     mapAskedAt_ = now;
+    ++mapReminders_;
 }
 
 void WindowSystem::noteShown(SDL_Window* window) {

@@ -41,7 +41,7 @@ class WindowSystem {
     // Shows the window; under X11 without waiting for the map (see above).
     void show(SDL_Window* window, WallNs now);
     // Under X11, until the window is mapped: asks again for the map a second after the last
-    // request.
+    // request, five times at most.
     void remindMap(WallNs now);
     // SDL saw the window mapped. With no window manager to give it the keyboard it takes the
     // focus itself, as SDL_ShowWindow does.
@@ -68,6 +68,7 @@ class WindowSystem {
     void* x11Display_ = nullptr;
     unsigned long x11Window_ = 0;
     std::optional<WallNs> mapAskedAt_;  // while the X11 window is still to be mapped
+    int mapReminders_ = 0;
 };
 
 // Whether the display server of `window` lets a client render with a graphics processor of its
