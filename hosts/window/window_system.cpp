@@ -62,6 +62,10 @@ void WindowSystem::show(SDL_Window* window, WallNs now) {
     }
     // SDL learns of the map from the MapNotify its event loop reads, as it would after a map
     // by the window manager.
+    askForMap(now);
+}
+
+void WindowSystem::askForMap(WallNs now) {
     Display* display = static_cast<Display*>(x11Display_);
     XMapRaised(display, x11Window_);
     XFlush(display);
@@ -76,10 +80,7 @@ void WindowSystem::remindMap(WallNs now) {
     if (!mapAskedAt_ || mapReminders_ == mostReminders || now - *mapAskedAt_ < askAgainAfter) {
         return;
     }
-    Display* display = static_cast<Display*>(x11Display_);
-    XMapRaised(display, x11Window_);
-    XFlush(display);
-    mapAskedAt_ = now;
+    askForMap(now);
     ++mapReminders_;
 }
 

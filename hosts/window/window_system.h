@@ -64,6 +64,8 @@ class WindowSystem {
     void settle() const;
 
   private:
+    void askForMap(WallNs now);
+
     int fd_ = -1;
     void* x11Display_ = nullptr;
     unsigned long x11Window_ = 0;

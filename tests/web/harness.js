@@ -75,9 +75,10 @@ module.exports.stateIn = stateIn;
 // until the test calls resumeShow, each the next time the show reaches it (a replay reaches it
 // again). The page goes on meanwhile: it draws, takes keys and taps, runs its timers. So a test
 // acts inside the show however late a busy machine runs the test itself. `options.keysAt` lists
-// keydown events ({ atNs, code, init, whileHidden }) the page itself sends at the first rendering step at or
-// after their instant, for a test that must not stop the show; window.keysSent tells, for each,
-// whether the page kept it from the browser and the page's state then.
+// keydown events ({ atNs, code, init, whileHidden }) the page itself sends at the first
+// rendering step at or after their instant, for a test that must not stop the show;
+// window.keysSent tells, for each, whether the page kept it from the browser and the page's
+// state then.
 function recordPcKeys(options = {}) {
   window.pcKeys = [];
   const pauses = (options.pauseAt || []).slice();
