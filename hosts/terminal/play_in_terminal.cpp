@@ -11,11 +11,11 @@
 #include <stdexcept>
 
 #include "hosts/live/live_stats.h"
-#include "hosts/terminal/picture_layout.h"
-#include "hosts/terminal/terminal_environment.h"
-#include "hosts/terminal/terminal_probe.h"
-#include "hosts/terminal/terminal_screen.h"
-#include "hosts/terminal/terminal_takeover.h"
+#include "hosts/terminal/detect/environment.h"
+#include "hosts/terminal/draw/picture_layout.h"
+#include "hosts/terminal/tty/probe.h"
+#include "hosts/terminal/tty/screen.h"
+#include "hosts/terminal/tty/takeover.h"
 #include "process/stop_signals.h"
 
 namespace title1 {

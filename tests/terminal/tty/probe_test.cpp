@@ -1,0 +1,132 @@
+// Asking the terminal about itself: the answers found among typed bytes and split across reads,
+// and the whole exchange on a pseudo-terminal that answers as xterm, as GNU screen, or not at
+// all.
+#include "hosts/terminal/tty/probe.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/terminal/tty/pty_pair.h"
+
+namespace title1 {
+namespace {
+
+using testing::PtyPair;
+
+TerminalReplies parse(const std::vector<std::string>& reads) {
+    ReplyParser parser;
+    for (const std::string& read : reads)
+        parser.feed(std::span(reinterpret_cast<const std::uint8_t*>(read.data()), read.size()));
+    return parser.replies();
+}
+
+TEST(ReplyParser, FindsEachAnswerAmongOtherBytes) {
+    const TerminalReplies replies =
+        parse({"x\x1b[>19;379;0c \x1b[0n\x1b[6;13;6t\x1b[?1;0;1024S", "\x1b[?2;0;480;312S\x1bP1$",
+               "r0;38:2::1:2:3m\x1b\\\r\x1b[?63;1;2;4c"});
+    ASSERT_TRUE(replies.primaryAttributes);
+    EXPECT_EQ(*replies.primaryAttributes, (std::vector<int>{63, 1, 2, 4}));
+    ASSERT_TRUE(replies.secondaryAttributes);
+    EXPECT_EQ(*replies.secondaryAttributes, (std::vector<int>{19, 379, 0}));
+    EXPECT_TRUE(replies.statusReports);
+    EXPECT_EQ(replies.cellPixels, (CellShape{6, 13}));
+    EXPECT_EQ(replies.colourRegisters, 1024);
+    EXPECT_EQ(replies.sixelArea, (PixelArea{480, 312}));
+    EXPECT_TRUE(replies.directColour);
+}
+
+TEST(ReplyParser, KeepsOnlyWhatTheAnswersSay) {
+    struct Case {
+        const char* bytes;
+        bool statusReports, directColour, cell, registers;
+    };
+    for (const Case c : {
+             Case{"\x1b[3n", true, false, false, false},   // "malfunction" is an answer too
+             Case{"\x1b[5n", false, false, false, false},  // the question echoed is none
+             Case{"\x1bP1$r0;38;2;1;2;3m\x1b\\", false, true, false, false},
+             Case{"\x1bP1$r0;38:5:100m\x1b\\", false, false, false, false},  // 256 at most
+             Case{"\x1bP0$r\x1b\\", false, false, false, false},             // not understood
+             Case{"\x1b[6;0;0t\x1b[4;312;480t", false, false, false, false},
+             Case{"\x1b[?1;3S", false, false, false, false},  // an error status
+         }) {
+        const TerminalReplies replies = parse({c.bytes});
+        EXPECT_EQ(replies.statusReports, c.statusReports) << c.bytes;
+        EXPECT_EQ(replies.directColour, c.directColour) << c.bytes;
+        EXPECT_EQ(replies.cellPixels.has_value(), c.cell) << c.bytes;
+        EXPECT_EQ(replies.colourRegisters.has_value(), c.registers) << c.bytes;
+    }
+}
+
+// A terminal on the far side of a pty that answers as the given one.
+struct Answers {
+    std::string primary, secondary, cell, registers;
+    bool statusReports = true;
+    bool keepsDirectColour = false;
+    std::string operator()(const std::string&, const std::string& read) const {
+        std::string reply;
+        const auto has = [&](const char* query) { return read.find(query) != std::string::npos; };
+        if (has("\x1b[>c")) reply += secondary;
+        if (has("\x1b[5n") && statusReports) reply += "\x1b[0n";
+        if (has("\x1b[16t")) reply += cell;
+        if (has("\x1b[?1;1;0S")) reply += registers;
+        if (has("\x1bP$qm\x1b\\") && keepsDirectColour) reply += "\x1bP1$r0;38:2::1:2:3m\x1b\\";
+        if (has("\x1b[c")) reply += primary;
+        return reply;
+    }
+};
+
+TEST(ProbeTerminal, AsksXtermEverythingInTwoRounds) {
+    Answers xterm;
+    xterm.primary = "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+    xterm.secondary = "\x1b[>19;379;0c";
+    xterm.cell = "\x1b[6;13;6t";
+    xterm.registers = "\x1b[?1;0;1024S";
+    xterm.keepsDirectColour = true;
+    PtyPair pty(80, 24, xterm);
+    TerminalTakeover terminal(pty.slave(), pty.slave());
+    const auto entry = loadTerminfo("xterm", {});
+    TerminalEnvironment environment;
+    environment.term = "xterm";
+    const TerminalReplies replies =
+        probeTerminal(terminal, true, environment, entry ? &*entry : nullptr);
+    EXPECT_TRUE(replies.primaryAttributes);
+    EXPECT_TRUE(replies.statusReports);
+    EXPECT_EQ(replies.cellPixels, (CellShape{6, 13}));
+    EXPECT_EQ(replies.colourRegisters, 1024);
+    EXPECT_TRUE(replies.directColour);
+    EXPECT_EQ(colourDepthFor(environment, entry ? &*entry : nullptr, replies),
+              ColourDepth::trueColour);
+}
+
+TEST(ProbeTerminal, ScreenGetsOneRoundAndNoControlStrings) {
+    Answers screen;
+    screen.primary = "\x1b[?1;2c";
+    screen.secondary = "\x1b[>83;40900;0c";
+    PtyPair pty(80, 24, screen);
+    TerminalTakeover terminal(pty.slave(), pty.slave());
+    TerminalEnvironment environment;
+    environment.term = "screen";
+    const TerminalReplies replies = probeTerminal(terminal, false, environment, nullptr);
+    EXPECT_TRUE(isOldScreen(environment, replies));
+    terminal.giveBack();
+    const std::string shown = pty.shown();
+    EXPECT_EQ(shown.find("\x1bP"), std::string::npos) << "a control string sent to screen";
+    EXPECT_EQ(shown.find("\x1b[16t"), std::string::npos) << "asked what the size had said";
+}
+
+TEST(ProbeTerminal, ATerminalThatAnswersNothingCostsOneWait) {
+    PtyPair pty(80, 24);
+    TerminalTakeover terminal(pty.slave(), pty.slave());
+    const auto start = std::chrono::steady_clock::now();
+    const TerminalReplies replies =
+        probeTerminal(terminal, true, TerminalEnvironment{}, nullptr, 50'000'000);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(replies.primaryAttributes);
+    EXPECT_FALSE(replies.statusReports);
+    EXPECT_LT(took, std::chrono::milliseconds(2000)) << "a second round after no answer";
+}
+
+}  // namespace
+}  // namespace title1
