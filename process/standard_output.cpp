@@ -1,5 +1,6 @@
 #include "process/standard_output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,15 @@
 #include <iostream>
 
 namespace title1 {
+
+void reserveStandardDescriptors() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // open() takes the lowest free number, which is fd: those below it are open by now.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened >= 0 && opened != fd) ::close(opened);
+    }
+}
 
 std::optional<std::string> finishStandardOutput(std::string_view text) {
     // Whatever went through std::cout before is out first, and its failure counts as well.
@@ -22,11 +32,8 @@ std::optional<std::string> finishStandardOutput(std::string_view text) {
             failure = std::strerror(errno);
         }
     }
-    // Some file systems report a failed write only when the file is closed. A descriptor that
-    // was never open (">&-") is a failure when there was something to write.
-    if (::close(STDOUT_FILENO) != 0 && !failure && (errno != EBADF || !text.empty())) {
-        failure = std::strerror(errno);
-    }
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(STDOUT_FILENO) != 0 && !failure) failure = std::strerror(errno);
     return failure;
 }
 

@@ -11,6 +11,11 @@
 
 namespace title1 {
 
+// Puts /dev/null, opened the wrong way round, on any of descriptors 0, 1 and 2 that was given
+// closed ("2>&-"), so that no file the program opens later takes its number and receives text
+// meant for the terminal: a write to a closed standard output still fails (EBADF). Call first.
+void reserveStandardDescriptors();
+
 // Flushes std::cout, writes text to descriptor 1 and closes it. Returns the cause of the first
 // failure ("No space left on device"), or nothing when all of it went out.
 std::optional<std::string> finishStandardOutput(std::string_view text);

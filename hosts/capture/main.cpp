@@ -103,6 +103,7 @@ int capture(const title1::CaptureOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    title1::reserveStandardDescriptors();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     title1::CaptureOptions options;
     try {
