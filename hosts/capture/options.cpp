@@ -202,6 +202,10 @@ void checkOutputPaths(const CaptureOptions& options) {
         // The name written: a file output follows its links to the end, as OutputFile does.
         const fs::path file(folder ? path : followLinks(path));
         std::error_code error;
+        if (!folder && fs::is_symlink(fs::symlink_status(file, error))) {
+            throw OptionError(what + ": more than " + std::to_string(maxSymbolicLinks) +
+                              " symbolic links in a row, or a loop of them");
+        }
         const fs::file_status status = fs::status(file, error);
         if (!folder && fs::is_directory(status)) throw OptionError(what + ": is a directory");
         if (folder && fs::exists(status) && !fs::is_directory(status)) {

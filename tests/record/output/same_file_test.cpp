@@ -94,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& w) { fs::create_symlink("f/frame-00000.png", w / "l.png"); },
                  {"--frames", "f", "--png", "1:l.png"},
                  "inside --frames 'f'"},
+        SameFile{"LoopOfLinks",
+                 // Beside the work folder, which the test lists.
+                 [](const fs::path& w) {
+                     fs::create_symlink("l2", w / ".." / "l1");
+                     fs::create_symlink("l1", w / ".." / "l2");
+                 },
+                 {"--gif", "../l1"},
+                 "a loop of them"},
         SameFile{"FramesFolderToBeMadeAndAFile",
                  nothing,
                  {"--frames", "new", "--trace", "./new"},
