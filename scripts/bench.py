@@ -373,9 +373,13 @@ class Bench:
         self.row("terminal on a 20 KB/s link (160x50): Space to the end, the worst of two "
                  "(at 4.3 s, 5.0 s)", f"{worst:.2f} s",
                  "tests/terminal/fake_terminal.py --rate 20000 --at 4.3:key:\\x20")
-        # The least a skip can take: the closing curtain the show plays after it, at its pace.
-        self.goal("terminal on a 20 KB/s link: Space skips within 1.2 s", f"{worst:.2f} s",
-                  worst <= 1.2)
+        # The floor of a skip: what the show itself plays after the key (the closing curtain),
+        # from a headless run with the key at the same emulated instant.
+        floor_skip = max(json.loads(subprocess.run(
+            [self.capture, "--summary", "--key", f"space@{at}"], capture_output=True, text=True,
+            check=True).stdout)["duration"] - at for at in (4.3, 5.0))
+        self.live_goal("terminal on a 20 KB/s link: Space skips within 1.2 s", worst, 1.2,
+                       floor_skip, " s", 2)
 
     def xterm(self):
         if not (have("xterm") and have("Xvfb")):
