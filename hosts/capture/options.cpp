@@ -214,9 +214,10 @@ void checkOutputPaths(const CaptureOptions& options) {
         // A device or a pipe is written in place; anything else is made in its folder.
         const bool inPlace =
             fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
-        fs::path normal = file.lexically_normal();
-        if (!normal.has_filename()) normal = normal.parent_path();  // "frames/"
-        const fs::path parent = normal.has_parent_path() ? normal.parent_path() : fs::path(".");
+        // Not normalised by its text: "link/../a.gif" is where the link's target's parent is.
+        fs::path written = file;
+        if (!written.has_filename() && written.has_relative_path()) written = written.parent_path();
+        const fs::path parent = written.has_parent_path() ? written.parent_path() : fs::path(".");
         const auto parentIdentity = fileIdentity(parent);
         if (inPlace ? ::access(file.c_str(), W_OK) != 0
                     : !parentIdentity || !fs::is_directory(parent, error) ||
@@ -225,7 +226,7 @@ void checkOutputPaths(const CaptureOptions& options) {
                                               : ": its folder does not exist or is not writable"));
         }
         if (inPlace) return;  // /dev/null may take several outputs
-        OutputIdentity identity{fileIdentity(file), *parentIdentity, normal.filename().string(),
+        OutputIdentity identity{fileIdentity(file), *parentIdentity, written.filename().string(),
                                 what};
         if (folder) {
             framesFolder = identity.file;

@@ -213,6 +213,7 @@ void VideoRecorder::frameCompleted(const Frame& frame) {
         // It may never read again: it is not waited for.
         error_ = "ffmpeg took no frame for " + secondsText(idleLimitMs_) + " and was ended";
         ::kill(pid_, SIGKILL);
+        endedStalled_ = true;
     } else {
         error_ = errno == EPIPE ? "ffmpeg stopped reading the frames"
                  : errno == EINTR
@@ -292,7 +293,7 @@ void VideoRecorder::finish() {
             WIFEXITED(status) ? "ffmpeg exited with status " + std::to_string(WEXITSTATUS(status))
                               : "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
         // Our own kill of a stalled encoder is already told.
-        if (failure.empty() || error_.find("was ended") == std::string::npos) {
+        if (!endedStalled_) {
             failure = failure.empty() ? how : failure + "; " + how;
             const std::string message = ffmpegMessage();
             if (!message.empty()) failure += ": " + message;

@@ -60,8 +60,9 @@ class VideoRecorder : public FrameSink {
     std::vector<std::uint8_t> packed_;
     int written_ = 0;
     std::string error_;
-    std::int64_t idleLimitMs_;  // the most ffmpeg may go without taking a byte
-    std::int64_t exitLimitMs_;  // the most it may take to end after the last frame, at the least
+    std::int64_t idleLimitMs_;   // the most ffmpeg may go without taking a byte
+    std::int64_t exitLimitMs_;   // the most it may take to end after the last frame, at the least
+    bool endedStalled_ = false;  // killed for taking no frame
 };
 
 }  // namespace title1

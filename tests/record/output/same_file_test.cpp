@@ -75,6 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& w) { fs::create_directory_symlink("sub", w / "d"); },
                  {"--trace", "d/a.gif", "--gif", "sub/a.gif"},
                  "same file as --trace 'd/a.gif'"},
+        // "..", after a link, is the parent of where the link points.
+        SameFile{"DotDotAfterALink",
+                 [](const fs::path& w) {
+                     fs::create_directories(w / "sub" / "deep");
+                     fs::create_directory_symlink("sub/deep", w / "d");
+                 },
+                 {"--trace", "d/../a.gif", "--gif", "sub/a.gif"},
+                 "same file as --trace 'd/../a.gif'"},
         SameFile{"TwoDanglingLinksToOneName",
                  [](const fs::path& w) {
                      fs::create_symlink("sub/x", w / "l1");
