@@ -10,6 +10,8 @@ namespace {
 
 constexpr int legacyMagic = 0432;
 constexpr int extendedNumbersMagic = 01036;
+// Far more than any real entry (the extended format's own limit is 32 KiB): what is read of a
+// file, and what is parsed, at most.
 constexpr std::size_t largestEntry = 1 << 16;
 
 // The standard capabilities this host asks for, by their place in the compiled entry.
@@ -104,6 +106,7 @@ bool stringAt(std::span<const std::uint8_t> table, std::int32_t offset,
 }  // namespace
 
 std::optional<TerminfoEntry> parseTerminfo(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > largestEntry) return std::nullopt;
     Reader in(bytes);
     const std::int32_t magic = in.i16();
     if (magic != legacyMagic && magic != extendedNumbersMagic) return std::nullopt;
@@ -256,12 +259,11 @@ std::optional<TerminfoEntry> loadTerminfo(std::string_view term, const TerminfoP
             path.append("/").append(sub).append("/").append(term);
             std::ifstream file(path, std::ios::binary);
             if (!file) continue;
-            std::vector<std::uint8_t> bytes;
-            char chunk[4096];
-            while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-                bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-                if (bytes.size() > largestEntry) return std::nullopt;
-            }
+            // One byte more than the largest entry tells a file that is too large.
+            std::vector<std::uint8_t> bytes(largestEntry + 1);
+            file.read(reinterpret_cast<char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(file.gcount()));
             // The first file found is the entry, readable or not, as for terminfo libraries.
             return parseTerminfo(bytes);
         }
