@@ -113,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                      st + "\x1bPa\x07" + "b" + st,
                  {"STR P 1$r0;38:2::1:2:3m", "STR P >|XTerm(379)", "STR _ Gi=31;OK",
                   "STR ] 11;rgb:0000/0000/0000", "STR ] 10;?", "STR ^ pm", "STR X sos",
-                  "STR P a\x07"
-                  "b"}},
+                  std::string("STR P a\x07") + "b"}},
         // CAN and SUB cancel; an ESC cuts a sequence off and starts the next; a byte that no
         // control sequence holds ends it and goes with it.
         ScanCase{"resync",
