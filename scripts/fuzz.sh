@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build=build-fuzz
-targets=(services_fuzzer options_fuzzer key_spec_fuzzer terminfo_fuzzer answers_fuzzer key_decoder_fuzzer)
+targets=(services_fuzzer options_fuzzer key_spec_fuzzer terminfo_fuzzer answers_fuzzer
+    key_decoder_fuzzer)
 
 if ! command -v clang++-14 > /dev/null; then
     echo "fuzz: clang++-14 is missing (scripts/setup.sh installs it)"
