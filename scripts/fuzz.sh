@@ -4,12 +4,13 @@
 # a temporary folder, so the corpus in the tree is only read; a crashing input is kept in
 # build-fuzz/crashes/ for making into a regular test.
 #
-#   scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 20; three targets)
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 20; six targets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build=build-fuzz
-targets=(services_fuzzer options_fuzzer key_spec_fuzzer)
+targets=(services_fuzzer options_fuzzer key_spec_fuzzer terminfo_fuzzer answers_fuzzer
+    key_decoder_fuzzer)
 
 if ! command -v clang++-14 > /dev/null; then
     echo "fuzz: clang++-14 is missing (scripts/setup.sh installs it)"

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int legacyMagic = 0432;
 constexpr int extendedNumbersMagic = 01036;
+// Far more than any real entry (the extended format's own limit is 32 KiB): what is read of a
+// file, and what is parsed, at most.
 constexpr std::size_t largestEntry = 1 << 16;
 
 // The standard capabilities this host asks for, by their place in the compiled entry.
@@ -36,6 +38,11 @@ class Reader {
 
     bool ok() const { return ok_; }
     std::size_t at() const { return at_; }
+    // Whether `count` items of `width` bytes each are still there: a count that cannot be is
+    // refused before anything is made of it.
+    bool holds(std::int64_t count, std::size_t width) const {
+        return count >= 0 && static_cast<std::size_t>(count) <= (bytes_.size() - at_) / width;
+    }
     void alignToEven() {
         if (at_ % 2 != 0) skip(1);
     }
@@ -104,6 +111,7 @@ bool stringAt(std::span<const std::uint8_t> table, std::int32_t offset,
 }  // namespace
 
 std::optional<TerminfoEntry> parseTerminfo(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > largestEntry) return std::nullopt;
     Reader in(bytes);
     const std::int32_t magic = in.i16();
     if (magic != legacyMagic && magic != extendedNumbersMagic) return std::nullopt;
@@ -123,11 +131,14 @@ std::optional<TerminfoEntry> parseTerminfo(std::span<const std::uint8_t> bytes) 
         if (byte == 0) break;
         entry.names_ += static_cast<char>(byte);
     }
+    if (!in.holds(flagCount, 1)) return std::nullopt;
     for (std::int32_t i = 0; i < flagCount; ++i) entry.flags_.push_back(in.u8() == 1);
     in.alignToEven();
+    if (!in.holds(numberCount, wideNumbers ? 4 : 2)) return std::nullopt;
     for (std::int32_t i = 0; i < numberCount; ++i)
         entry.numbers_.push_back(wideNumbers ? in.i32() : in.i16());
     std::vector<std::int32_t> offsets;
+    if (!in.holds(stringCount, 2)) return std::nullopt;
     offsets.reserve(static_cast<std::size_t>(stringCount));
     for (std::int32_t i = 0; i < stringCount; ++i) offsets.push_back(in.i16());
     const auto table = in.take(static_cast<std::size_t>(tableBytes));
@@ -150,18 +161,22 @@ std::optional<TerminfoEntry> parseTerminfo(std::span<const std::uint8_t> bytes) 
         return std::nullopt;
     using Kind = TerminfoEntry::Extended::Kind;
     std::vector<TerminfoEntry::Extended> extended;
+    if (!in.holds(extFlags, 1)) return std::nullopt;
     for (std::int32_t i = 0; i < extFlags; ++i) {
         const bool set = in.u8() == 1;
         extended.push_back({"", Kind::flag, set ? 1 : -1, std::nullopt});
     }
     in.alignToEven();
+    if (!in.holds(extNumbers, wideNumbers ? 4 : 2)) return std::nullopt;
     for (std::int32_t i = 0; i < extNumbers; ++i)
         extended.push_back({"", Kind::number, wideNumbers ? in.i32() : in.i16(), std::nullopt});
     std::vector<std::int32_t> valueOffsets;
+    if (!in.holds(extStrings, 2)) return std::nullopt;
     valueOffsets.reserve(static_cast<std::size_t>(extStrings));
     for (std::int32_t i = 0; i < extStrings; ++i) valueOffsets.push_back(in.i16());
     // Every capability has a name: three counts of at most 32767 each.
     const std::size_t nameCount = extended.size() + valueOffsets.size();
+    if (!in.holds(static_cast<std::int64_t>(nameCount), 2)) return std::nullopt;
     std::vector<std::int32_t> nameOffsets;
     nameOffsets.reserve(nameCount);
     for (std::size_t i = 0; i < nameCount; ++i) nameOffsets.push_back(in.i16());
@@ -256,12 +271,11 @@ std::optional<TerminfoEntry> loadTerminfo(std::string_view term, const TerminfoP
             path.append("/").append(sub).append("/").append(term);
             std::ifstream file(path, std::ios::binary);
             if (!file) continue;
-            std::vector<std::uint8_t> bytes;
-            char chunk[4096];
-            while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-                bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-                if (bytes.size() > largestEntry) return std::nullopt;
-            }
+            // One byte more than the largest entry tells a file that is too large.
+            std::vector<std::uint8_t> bytes(largestEntry + 1);
+            file.read(reinterpret_cast<char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(file.gcount()));
             // The first file found is the entry, readable or not, as for terminfo libraries.
             return parseTerminfo(bytes);
         }

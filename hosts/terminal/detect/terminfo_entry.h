@@ -51,7 +51,8 @@ class TerminfoEntry {
     std::vector<Extended> extended_;
 };
 
-// The entry in a compiled terminfo file, or nothing when the bytes are not one.
+// The entry in a compiled terminfo file, or nothing when the bytes are not one or are more
+// than 64 KiB.
 std::optional<TerminfoEntry> parseTerminfo(std::span<const std::uint8_t> bytes);
 
 // Where to look, from the environment (unset variables as null).
@@ -64,7 +65,8 @@ struct TerminfoPlaces {
 // The folders searched, in order.
 std::vector<std::string> terminfoFolders(const TerminfoPlaces& places);
 
-// The entry for a terminal name, or nothing when none is found or it cannot be read. A name
+// The entry for a terminal name, or nothing when none is found or it cannot be read; at most
+// 64 KiB and a byte of the file are read. A name
 // that could lead outside the folders (with a '/', or starting with '.') finds nothing.
 std::optional<TerminfoEntry> loadTerminfo(std::string_view term, const TerminfoPlaces& places);
 

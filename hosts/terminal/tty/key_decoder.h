@@ -9,16 +9,16 @@
 //
 // The terminal's answers come in the same stream: status reports (CSI 0 n) are counted for the
 // screen, which asks for one after each picture; other answers, and control strings (DCS, OSC,
-// APC, PM, SOS up to their terminator), are dropped like any sequence.
+// APC, PM, SOS up to their terminator), are dropped like any sequence. The input scanner
+// (detect/input_scanner.h) tells the items apart; this decides what each means for the title.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "hosts/live/live_session.h"
+#include "hosts/terminal/detect/input_scanner.h"
 
 namespace title1 {
 
@@ -41,20 +41,11 @@ class KeyDecoder {
     int takeStatusReports();
 
   private:
-    enum class State {
-        ground,
-        escape,           // ESC seen
-        controlSequence,  // ESC [ seen: parameters and intermediates until a final byte
-        singleShift,      // ESC O seen: one more byte
-        string,           // ESC P, ESC ] and the like seen: a control string until ESC \\ or BEL
-        stringEscape,     // ESC inside a control string
-    };
-    void take(std::uint8_t byte, WallNs at, std::vector<LivePress>& presses);
+    void take(const InputItem& item, WallNs at, std::vector<LivePress>& presses);
 
     WallNs escWait_;
-    State state_ = State::ground;
-    WallNs escapeAt_ = 0;     // when the ESC that started the sequence arrived
-    std::string parameters_;  // of the control sequence being read
+    InputScanner scanner_;
+    WallNs escapeAt_ = 0;  // when the ESC that started the sequence arrived
     int statusReports_ = 0;
 };
 

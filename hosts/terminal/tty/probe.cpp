@@ -5,12 +5,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <string_view>
 
 namespace title1 {
 namespace {
-
-constexpr std::uint8_t escByte = 0x1B;
 
 constexpr std::string_view secondaryAttributesQuery = "\x1b[>c";
 constexpr std::string_view statusReportQuery = "\x1b[5n";
@@ -20,19 +19,6 @@ constexpr std::string_view primaryAttributesQuery = "\x1b[c";
 constexpr std::string_view sixelQueries = "\x1b[?1;1;0S\x1b[?2;1;0S";
 // Set a 24-bit colour, ask what the colour is, and put the colours back.
 constexpr std::string_view directColourQuery = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
-
-// "1;2;3" as numbers, an empty parameter as 0.
-std::vector<int> parameters(std::string_view text) {
-    std::vector<int> values{0};
-    for (char c : text) {
-        if (c == ';') {
-            values.push_back(0);
-        } else if (c >= '0' && c <= '9' && values.back() < 1'000'000) {
-            values.back() = values.back() * 10 + (c - '0');
-        }
-    }
-    return values;
-}
 
 // Writes the queries with the primary attributes query last, then reads until it is answered or
 // the time is up.
@@ -59,92 +45,6 @@ void askRound(TerminalTakeover& terminal, std::string queries, ReplyParser& pars
 }
 
 }  // namespace
-
-void ReplyParser::feed(std::span<const std::uint8_t> bytes) {
-    for (std::uint8_t byte : bytes) {
-        switch (state_) {
-            case State::ground:
-                if (byte == escByte) state_ = State::escape;
-                break;  // anything else was typed: dropped
-            case State::escape:
-                sequence_.clear();
-                if (byte == '[') {
-                    state_ = State::controlSequence;
-                } else if (byte == 'P' || byte == ']' || byte == '_' || byte == '^' ||
-                           byte == 'X') {
-                    state_ = State::string;
-                } else {
-                    state_ = byte == escByte ? State::escape : State::ground;
-                }
-                break;
-            case State::controlSequence:
-                if (byte >= 0x40 && byte <= 0x7E) {
-                    finishControlSequence(byte);
-                    state_ = State::ground;
-                } else if (byte >= 0x20 && byte <= 0x3F) {
-                    if (sequence_.size() < 256) sequence_ += static_cast<char>(byte);
-                } else {
-                    state_ = byte == escByte ? State::escape : State::ground;
-                }
-                break;
-            case State::string:
-                if (byte == escByte) {
-                    state_ = State::stringEscape;
-                } else if (byte == 0x07) {
-                    finishString();
-                    state_ = State::ground;
-                } else if (sequence_.size() < 256) {
-                    sequence_ += static_cast<char>(byte);
-                }
-                break;
-            case State::stringEscape:
-                finishString();  // ESC \ ends it; ESC anything else cuts it off
-                state_ = byte == '\\' ? State::ground : State::escape;
-                if (state_ == State::escape) feed(std::span(&byte, 1));
-                break;
-        }
-    }
-}
-
-void ReplyParser::finishControlSequence(std::uint8_t final) {
-    const std::string_view text = sequence_;
-    const char marker = text.empty() ? '\0' : text.front();
-    if (final == 'c' && marker == '?') {
-        replies_.primaryAttributes = parameters(text.substr(1));
-        ++primaryAnswers_;
-    } else if (final == 'c' && marker == '>') {
-        replies_.secondaryAttributes = parameters(text.substr(1));
-    } else if (final == 'n' && (text == "0" || text == "3")) {
-        replies_.statusReports = true;
-    } else if (final == 't') {
-        const std::vector<int> values = parameters(text);
-        if (values.size() == 3 && values[0] == 6 && values[1] > 0 && values[2] > 0)
-            replies_.cellPixels = CellShape{values[2], values[1]};
-    } else if (final == 'S' && marker == '?') {
-        const std::vector<int> values = parameters(text.substr(1));
-        if (values.size() == 3 && values[0] == 1 && values[1] == 0 && values[2] > 0)
-            replies_.colourRegisters = values[2];
-        if (values.size() == 4 && values[0] == 2 && values[1] == 0 && values[2] > 0 &&
-            values[3] > 0)
-            replies_.sixelArea = PixelArea{values[2], values[3]};
-    }
-}
-
-void ReplyParser::finishString() {
-    // DECRQSS: "1$r" and the settings; the colour set before the question comes back in the
-    // colon form or the semicolon one.
-    const std::string_view text = sequence_;
-    if (text.substr(0, 3) == "1$r" && (text.find("38:2::1:2:3") != std::string_view::npos ||
-                                       text.find("38:2:1:2:3") != std::string_view::npos ||
-                                       text.find("38;2;1;2;3") != std::string_view::npos))
-        replies_.directColour = true;
-}
-
-int ReplyParser::takePrimaryAnswers() {
-    const int answers = primaryAnswers_;
-    primaryAnswers_ = 0;
-    return answers;
-}
 
 TerminalReplies probeTerminal(TerminalTakeover& terminal, bool askCellSize,
                               const TerminalEnvironment& environment, const TerminfoEntry* entry,

@@ -12,34 +12,13 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string>
-#include <vector>
 
 #include "hosts/live/wall_clock.h"
+#include "hosts/terminal/detect/answers.h"
 #include "hosts/terminal/detect/capabilities.h"
 #include "hosts/terminal/tty/takeover.h"
 
 namespace title1 {
-
-// Finds the replies in what the terminal sends, a read at a time.
-class ReplyParser {
-  public:
-    void feed(std::span<const std::uint8_t> bytes);
-    const TerminalReplies& replies() const { return replies_; }
-    // Primary attributes answered since the last call.
-    int takePrimaryAnswers();
-
-  private:
-    void finishControlSequence(std::uint8_t final);
-    void finishString();
-
-    enum class State { ground, escape, controlSequence, string, stringEscape };
-    State state_ = State::ground;
-    std::string sequence_;  // the parameters and intermediates, or the string's text
-    TerminalReplies replies_;
-    int primaryAnswers_ = 0;
-};
 
 // The wait for the answer to each round of queries.
 constexpr WallNs probeTimeoutNs = 500'000'000;

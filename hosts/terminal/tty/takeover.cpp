@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 
+#include "hosts/terminal/detect/answers.h"
+#include "hosts/terminal/detect/input_scanner.h"
 #include "process/stop_signals.h"
 
 namespace title1 {
@@ -101,11 +104,11 @@ bool writeUntil(int fd, std::string_view bytes, long long deadline) {
     return true;
 }
 
-// Reads, and drops, what the terminal sends until the answer to the position question (ESC [
-// digits ; digits R) has come in or the deadline passes: every answer owed before it has come in
-// too. Async-signal-safe.
+// Reads, and drops, what the terminal sends until the answer to the position question (CSI
+// row ; column R) has come in or the deadline passes: every answer owed before it has come in
+// too. Async-signal-safe: the scanner allocates nothing.
 void readAnswersUntilPosition(int fd, long long deadline) {
-    int state = 0;  // 0 text, 1 ESC, 2 ESC [, 3 ESC [ digits and semicolons
+    InputScanner scanner;
     for (;;) {
         pollfd in{fd, POLLIN, 0};
         const int ready = poll(&in, 1, msLeft(deadline));
@@ -114,19 +117,10 @@ void readAnswersUntilPosition(int fd, long long deadline) {
         unsigned char buffer[256];
         const ssize_t count = read(fd, buffer, sizeof buffer);
         if (count <= 0) return;
-        for (ssize_t i = 0; i < count; ++i) {
-            const unsigned char byte = buffer[i];
-            if (byte == 0x1B) {
-                state = 1;
-            } else if (state == 1) {
-                state = byte == '[' ? 2 : 0;
-            } else if (state >= 2 && ((byte >= '0' && byte <= '9') || byte == ';')) {
-                state = 3;
-            } else {
-                if (state == 3 && byte == 'R') return;
-                state = 0;
-            }
-        }
+        std::span<const std::uint8_t> rest(buffer, static_cast<std::size_t>(count));
+        InputItem item;
+        while (scanner.next(rest, item))
+            if (isCursorPositionReport(item)) return;
     }
 }
 

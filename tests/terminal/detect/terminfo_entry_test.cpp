@@ -218,6 +218,18 @@ TEST_F(TerminfoSearch, FoundWhereTerminfoLibrariesLookAndOnlyThere) {
     EXPECT_EQ(folders, expected);
 }
 
+// 64 KiB is more than any real entry holds: a larger file is refused, and no more is read.
+TEST_F(TerminfoSearch, AFileLargerThanAnyEntryIsRefused) {
+    compile("large-test|padded,\n\tcolors#88,\n");
+    const std::string folder = folder_.string();
+    const auto path = folder_ / "l" / "large-test";
+    for (const std::uintmax_t size : {65536u, 65537u, 1u << 24}) {
+        std::filesystem::resize_file(path, size);  // zeros after the entry: no more capabilities
+        const auto entry = loadTerminfo("large-test", {folder.c_str(), nullptr, nullptr});
+        EXPECT_EQ(entry.has_value(), size == 65536u) << size;
+    }
+}
+
 TEST(TerminfoEntry, NamesThatCouldLeaveTheFoldersFindNothing) {
     for (const char* term : {"../x/xterm", "x/../xterm", ".hidden", "", "/lib/terminfo/x/xterm"})
         EXPECT_FALSE(loadTerminfo(term, {"/lib/terminfo", nullptr, nullptr}).has_value()) << term;
