@@ -126,8 +126,9 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
     }
     result.live = live;
 
-    // The terminal is gone: no message to anyone; the process ends by the signal.
-    if (stop == StopRequest::hangUp) endByStopSignal();
+    // The terminal is gone, or a signal that ends the process by itself (SIGQUIT, SIGUSR1...):
+    // no message to anyone; the process ends by the signal.
+    if (stop == StopRequest::hangUp || stop == StopRequest::other) endByStopSignal();
     if (writeError != 0) {
         std::cerr << program << ": cannot write to the terminal: " << std::strerror(writeError)
                   << "\n";

@@ -32,6 +32,7 @@ import fcntl
 import json
 import os
 import re
+import resource
 import select
 import signal
 import struct
@@ -151,6 +152,8 @@ def main():
     if pid == 0:
         try:
             os.setsid()
+            # SIGQUIT's default action would leave a core in the test's folder.
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
             for fd in (0, 1, 2):
                 os.dup2(slave, fd)

@@ -16,6 +16,7 @@ import json
 import os
 import re
 import shutil
+import signal as signal_module
 import subprocess
 import sys
 import tempfile
@@ -213,13 +214,21 @@ def slow_link(capture, case):
 
 def stops(capture, viewer):
     """Every way of stopping a recording (or a viewer): the terminal given back, no temporary
-    left, the encoder ended, and never status 0 for a recording."""
+    left, the encoder ended, and never status 0 for a recording. Besides Ctrl+C, SIGTERM and
+    SIGHUP, every signal whose default action ends the process ends it by that signal, after the
+    same clean-up (SIGXFSZ is not among them: this tool ignores it, and a file too large shows as
+    a failed write)."""
     cases = [("SIGTERM twice", ["--at", "2:signal:TERM", "--at", "2.05:signal:TERM"], "TERM"),
              ("SIGTERM", ["--at", "2:signal:TERM"], "TERM"),
              ("SIGINT twice", ["--at", "2:signal:INT", "--at", "2.05:signal:INT"], "INT"),
              ("Ctrl+C", ["--at", "2:key:\\x03"], "INT"),
-             ("SIGHUP", ["--at", "2:signal:HUP"], "HUP")]
-    for name, actions, signal in cases:
+             ("SIGHUP", ["--at", "2:signal:HUP"], "HUP"),
+             ("Ctrl+\\", ["--at", "2:key:\\x1c"], "QUIT")]
+    cases += [("SIG" + name, ["--at", "2:signal:" + name], name)
+              for name in ("QUIT", "USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU")]
+
+    def run(case):
+        name, actions, signal = case
         work = tempfile.mkdtemp()
         try:
             fake = os.path.join(work, "bin")
@@ -231,22 +240,11 @@ def stops(capture, viewer):
             outputs = [] if viewer else ["--video", "v.mp4", "--gif", "g.gif", "--trace", "t.jsonl"]
             env = {"PATH": fake + ":" + os.environ["PATH"]}
             report, _, _ = play(capture, outputs, env, actions + ["--timeout", "20"], work)
-            what = ("viewer, " if viewer else "recording, ") + name
-            if viewer:
-                expected = -1 if signal == "HUP" else 0  # a hang-up ends it quietly, by itself
-            else:
-                expected = -{"TERM": 15, "INT": 2, "HUP": 1}[signal]
-            check(what + ": ends with " + ("status 0" if expected == 0 else "the signal"),
-                  report["status"] == expected, str(report["status"]))
-            check(what + ": terminal given back", report["leftAt"] is not None and
-                  report.get("modesRestored") is True)
-            check(what + ": within a second", report["exitAt"] - report["actions"][0] < 1.0,
-                  str(report["exitAt"] - report["actions"][0]))
             left = [f for f in os.listdir(work) if f not in ("bin", "out.bin", "ffmpeg.pid")]
-            check(what + ": nothing left behind", left == [], str(left))
             pid_file = os.path.join(work, "ffmpeg.pid")
+            alive = None
             if not viewer:
-                alive = False
+                alive = not os.path.exists(pid_file)
                 if os.path.exists(pid_file):
                     pid = int(open(pid_file).read())
                     try:
@@ -255,9 +253,26 @@ def stops(capture, viewer):
                         os.kill(pid, 9)
                     except ProcessLookupError:
                         pass
-                check(what + ": the encoder ended", os.path.exists(pid_file) and not alive)
+            return case, report, left, alive
         finally:
             shutil.rmtree(work)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(run, cases))
+    for (name, _, signal), report, left, alive in results:
+        what = ("viewer, " if viewer else "recording, ") + name
+        number = getattr(signal_module, "SIG" + signal)
+        # A viewer stopped by Ctrl+C or SIGTERM ends with status 0, its documented choice.
+        expected = 0 if viewer and signal in ("TERM", "INT") else -number
+        check(what + ": ends with " + ("status 0" if expected == 0 else "the signal"),
+              report["status"] == expected, str(report["status"]))
+        check(what + ": terminal given back", report["leftAt"] is not None and
+              report.get("modesRestored") is True)
+        check(what + ": within a second", report["exitAt"] - report["actions"][0] < 1.0,
+              str(report["exitAt"] - report["actions"][0]))
+        check(what + ": nothing left behind", left == [], str(left))
+        if not viewer:
+            check(what + ": the encoder ended", alive is False)
 
 
 def main():

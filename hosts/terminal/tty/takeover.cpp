@@ -210,7 +210,7 @@ sigset_t handledSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (const Handled& entry : handled) sigaddset(&set, entry.signal);
-    for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, stop);
+    for (int stop : stopSignals()) sigaddset(&set, stop);
     return set;
 }
 
@@ -226,7 +226,6 @@ void installHandlers() {
         if (entry.role == Role::resize || entry.role == Role::resume) action.sa_flags |= SA_RESTART;
         // One handler at a time: a stop signal never lands inside a suspension's give-back.
         action.sa_mask = handledSignals();
-        for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, stop);
         sigdelset(&action.sa_mask, SIGSEGV);
         sigdelset(&action.sa_mask, SIGBUS);
         sigdelset(&action.sa_mask, SIGFPE);
@@ -351,8 +350,10 @@ StopRequest TerminalTakeover::stopRequest() const {
             return StopRequest::terminate;
         case SIGHUP:
             return StopRequest::hangUp;
-        default:
+        case 0:
             return StopRequest::none;
+        default:
+            return StopRequest::other;
     }
 }
 

@@ -11,7 +11,8 @@
 // give-back asks for the cursor's position last and reads until that answer is in (for a
 // bounded time), so that no answer reaches the shell afterwards.
 //
-// Signals while the terminal is taken: SIGINT, SIGTERM and SIGHUP belong to their owner
+// Signals while the terminal is taken: the stop signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT and the
+// others that end a process) belong to their owner
 // (process/stop_signals.h), which is left the give-back for a stop that cannot wait;
 // SIGWINCH marks the size as changed; SIGTSTP gives the terminal back before the process stops,
 // and SIGCONT asks for it to be taken again; a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
@@ -29,8 +30,9 @@
 
 namespace title1 {
 
-// Which signal asked the show to stop, if one did.
-enum class StopRequest { none, interrupt, terminate, hangUp };
+// Which signal asked the show to stop, if one did; `other`: any of the rest (SIGQUIT, SIGUSR1,
+// SIGALRM...), which end the process by themselves once the terminal is given back.
+enum class StopRequest { none, interrupt, terminate, hangUp, other };
 
 // How long a give-back waits for the terminal to take its bytes and answer.
 constexpr int giveBackWaitMs = 1000;
