@@ -13,6 +13,7 @@
 #include "hosts/live/live_stats.h"
 #include "hosts/terminal/detect/environment.h"
 #include "hosts/terminal/draw/picture_layout.h"
+#include "hosts/terminal/tty/job_control.h"
 #include "hosts/terminal/tty/probe.h"
 #include "hosts/terminal/tty/screen.h"
 #include "hosts/terminal/tty/takeover.h"
@@ -98,7 +99,11 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
         TerminalTakeover terminal(STDIN_FILENO, STDOUT_FILENO, screenModesFor(entry));
         const bool sizeHasPixels = cellPixelsOf(STDOUT_FILENO).has_value();
         const TerminalReplies replies = probeTerminal(terminal, !sizeHasPixels, environment, entry);
-        terminal.useStatusReports(replies.statusReports);
+        // A process that shares its job with a wrapper (sh -c, time) asks for no status reports
+        // during the show: Ctrl+Z stops the wrapper at once and the shell takes the terminal
+        // back, so that an answer owed then would reach the shell. Its pictures are paced by
+        // what the terminal takes alone.
+        terminal.useStatusReports(replies.statusReports && leadsItsJob());
         ScreenSetup setup;
         setup.colours = colourDepthFor(environment, entry, replies);
         setup.graphics =

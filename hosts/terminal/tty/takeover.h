@@ -15,7 +15,8 @@
 // others that end a process) belong to their owner
 // (process/stop_signals.h), which is left the give-back for a stop that cannot wait;
 // SIGWINCH marks the size as changed; SIGTSTP gives the terminal back before the process stops,
-// and SIGCONT asks for it to be taken again; a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+// and SIGCONT asks for it to be taken again, once the process is in the foreground
+// (tty/job_control.h); a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
 // gives it back before the crash goes on as it would have. Signals that were ignored when the
 // show started stay ignored.
 #pragma once
@@ -87,6 +88,7 @@ class TerminalTakeover {
     bool ownWriteFd_ = false;
     ScreenModes modes_;
     bool given_ = false;
+    bool readStopWasHeld_ = false;  // SIGTTIN, held while the terminal is taken
 };
 
 }  // namespace title1
