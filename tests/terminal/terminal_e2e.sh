@@ -6,7 +6,7 @@
 #   terminal_e2e.sh TITLE1 TITLE1_CAPTURE CASE
 #
 # CASE: picture | resize | escape | suspend | interrupt | terminate | too-small | pipe | capture |
-# host-choice | screen | job-control | job-control-time. Ends with "N passed, N failed"; when
+# host-choice | screen | job-control | job-control-time | no-alternate-screen. Ends with "N passed, N failed"; when
 # tmux, GNU screen, python3, ImageMagick or /usr/bin/time is missing, fails in CI (CI set) and
 # skips (77) elsewhere. TITLE1_E2E_PAIRS sets how many Ctrl+Z/fg pairs job-control tries (20).
 set -u
@@ -287,6 +287,23 @@ case "$case" in
         paints=$(grep -ao $'\e\[0m\e\[1;1H' "$work/shown" | wc -l)
         echo "taken $takes times, painted whole $paints times"
         check "painted whole once each time it was taken" test "$takes" -eq "$paints" -a "$takes" -gt 1
+        ;;
+    no-alternate-screen)
+        # Entries without an alternate screen: the picture is drawn on the shell's own screen,
+        # and must be gone when the shell carries on, with the prompt at the top.
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        for term in linux vt100; do
+            rm -f "$work/done"
+            type_line "TERM=$term $title1 2> err; echo \$? > status; touch done"
+            check "TERM=$term: the show plays" picture_lit 30 0 199
+            check "TERM=$term: ended" wait_for 30 test -e "$work/done"
+            check "TERM=$term: exit status 0" status_is 0
+            check "TERM=$term: only the prompt is left, at the top" wait_for 5 eval \
+                '[ "$(tmux -S "$socket" capture-pane -p -t e2e | grep -v "^ *$")" = "$" ] &&
+                 [ "$(pane_format "#{cursor_y}")" = 0 ]'
+            check "TERM=$term: no colours left" eval '! tmux -S "$socket" capture-pane -e -p \
+                -t e2e | grep -q $'"'"'\e\\['"'"''
+        done
         ;;
     capture)
         start_pane 80 24 || { fail "tmux pane"; finish; }

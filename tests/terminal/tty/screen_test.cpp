@@ -158,7 +158,7 @@ TEST(TerminalScreen, APictureCutShortAtTheEndLeavesNoSequenceOpen) {
     EXPECT_LT(shown.size(), screen.bytesPerFrame()[0]) << "the picture was not cut";
     // What went out ends with a whole sequence and a whole character: then the screen given
     // back, as sent.
-    const std::string leave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    const std::string leave = "\x1b[0m\x1b[H\x1b[J\x1b[?7h\x1b[?25h\x1b[?1049l";
     const std::size_t leaving = shown.rfind(leave);
     ASSERT_NE(leaving, std::string::npos);
     const std::string before = shown.substr(0, leaving);
