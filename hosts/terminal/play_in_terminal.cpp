@@ -13,6 +13,7 @@
 #include "hosts/live/live_stats.h"
 #include "hosts/terminal/detect/environment.h"
 #include "hosts/terminal/draw/picture_layout.h"
+#include "hosts/terminal/draw/size_limits.h"
 #include "hosts/terminal/tty/job_control.h"
 #include "hosts/terminal/tty/probe.h"
 #include "hosts/terminal/tty/screen.h"
@@ -98,7 +99,9 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
         const StopAnswerer answerer;  // the show ends at the frame boundary after a stop
         TerminalTakeover terminal(STDIN_FILENO, STDOUT_FILENO, screenModesFor(entry));
         const bool sizeHasPixels = cellPixelsOf(STDOUT_FILENO).has_value();
-        const TerminalReplies replies = probeTerminal(terminal, !sizeHasPixels, environment, entry);
+        TerminalReplies replies = probeTerminal(terminal, !sizeHasPixels, environment, entry);
+        // An answer is believed only within reason.
+        if (replies.cellPixels) replies.cellPixels = plausibleCell(*replies.cellPixels);
         // A process that shares its job with a wrapper (sh -c, time) asks for no status reports
         // during the show: Ctrl+Z stops the wrapper at once and the shell takes the terminal
         // back, so that an answer owed then would reach the shell. Its pictures are paced by

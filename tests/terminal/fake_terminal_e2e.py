@@ -6,7 +6,7 @@ recording, with a fake ffmpeg that never reads.
 
   fake_terminal_e2e.py TITLE1_CAPTURE CASE
 
-CASE: matrix | slow-link | slow-link-space | slow-link-stop | stops | viewer-stops.
+CASE: matrix | slow-link | slow-link-space | slow-link-stop | stops | viewer-stops | hostile.
 Prints one line per check and ends with "N passed, N failed"; exit status 1 on any failure.
 Times are wall-clock sanity bounds, generous for a loaded machine; the goals themselves are
 measured by scripts/bench.sh.
@@ -275,6 +275,46 @@ def stops(capture, viewer):
             check(what + ": the encoder ended", alive is False)
 
 
+def hostile(capture):
+    """Answers no terminal would give, and terminals that stop answering: the show plays to its
+    end on time, in bounded memory, and gives the terminal back."""
+    rows = [
+        ("a 65535x65535 pty", {}, ["--size", "65535x65535"]),
+        ("a 10000x4000 pty", {}, ["--size", "10000x4000"]),
+        ("sixel, cells of 9999999x9999999 answered", {"TERM": "xterm"},
+         ["--da1", VT340, "--cell", "9999999x9999999"]),
+        ("sixel, a window of 65535x65535 pixels", {"TERM": "xterm"},
+         ["--da1", VT340, "--size", "239x70:65535x65535"]),
+        ("sixel, 65535x65535 cells of the largest size", {"TERM": "xterm"},
+         ["--da1", VT340, "--size", "65535x65535", "--cell", "128x64"]),
+        ("the first status report answered, none after", {}, ["--dsr-limit", "1"]),
+        ("a 20 KB/s reader that answers no status report", {},
+         ["--size", "160x50", "--rate", "20000", "--no-dsr"]),
+    ]
+
+    def run(row):
+        name, env, terminal = row
+        return row, play(capture, ["--stats"], dict(env, COLORTERM="truecolor"), terminal)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(run, rows))
+    for (name, _, terminal), (report, _, stats) in results:
+        check(name + ": ended with status 0", report["status"] == 0, str(report["status"]))
+        check(name + ": modes given back", report.get("modesRestored") is True)
+        late = (report["leftAt"] or 99) - SHOW_SECONDS
+        check(name + ": on time (%.2f s late; the goal is 0.8)" % late, late < 2.5)
+        check(name + ": bounded memory (%d KiB)" % report["maxRssKiB"],
+              report["maxRssKiB"] < 256 * 1024)
+        presented = (stats or {}).get("framesPresented", 0)
+        if name.startswith("the first status report"):
+            # Given up after a second, the pictures go on.
+            check(name + ": the pictures go on (%d presented)" % presented, presented > 200,
+                  str(stats))
+        if "sixel" in name and "9999999" in name:
+            check(name + ": cells, the answer not believed",
+                  (stats or {}).get("graphics") == "blocks", str(stats))
+
+
 def main():
     capture, case = os.path.realpath(sys.argv[1]), sys.argv[2]
     if case == "matrix":
@@ -283,6 +323,8 @@ def main():
         slow_link(capture, case)
     elif case in ("stops", "viewer-stops"):
         stops(capture, case == "viewer-stops")
+    elif case == "hostile":
+        hostile(capture)
     else:
         print("unknown case " + case)
         return 2

@@ -441,6 +441,11 @@ bool TerminalTakeover::writeWithin(std::string_view bytes, int waitMs) {
     return !given_ && writeUntil(writeFd_, bytes, nowMs() + waitMs);
 }
 
+void TerminalTakeover::discardUnread() {
+    if (given_ || !inForeground(inputFd_)) return;
+    tcflush(writeFd_, TCOFLUSH);
+}
+
 void TerminalTakeover::useStatusReports(bool answered) {
     shared.statusReports = answered ? 1 : 0;
 }

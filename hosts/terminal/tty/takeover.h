@@ -72,6 +72,9 @@ class TerminalTakeover {
     // Writes all of `bytes`, unless the terminal takes nothing for `waitMs`; false then, or on
     // a failure.
     bool writeWithin(std::string_view bytes, int waitMs);
+    // Throws away what was written and the terminal has not read yet, where the kernel still
+    // holds it (a pseudo-terminal's buffer); the terminal may be left inside a sequence.
+    void discardUnread();
 
     // Status reports: whether the terminal answers them, and the requests written and the
     // answers read, so that a give-back waits for the rest.
