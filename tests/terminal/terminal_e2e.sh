@@ -249,6 +249,14 @@ case "$case" in
         # The title1 process of the pane's session, and whether it is stopped.
         in_session() { pgrep -s "$(pane_format '#{pane_pid}')" -x "$(basename "$title1")"; }
         stopped() { [ "$(ps -o stat= -p "$(in_session)" 2> /dev/null | cut -c1)" = T ]; }
+        # The shell's process group is the terminal's foreground one again. (Its "Stopped" line
+        # may be lost: a wrapper stops at once, and the shell can print before title1 has left
+        # the alternate screen.)
+        shell_has_it() {
+            local shell
+            shell=$(pane_format '#{pane_pid}')
+            [ "$(ps -o tpgid= -p "$shell" | tr -d ' ')" = "$shell" ]
+        }
         # Polled often: the show runs only between a continue and the next stop.
         soon() { # COMMAND...: up to 10 s
             local tries=500
@@ -264,7 +272,7 @@ case "$case" in
             sleep "0.0$((RANDOM % 10))"  # up to 0.09 s more of show
             test -e "$work/status" && break
             keys C-z
-            soon eval 'stopped && screen_given_back && pane_has Stopped' || break
+            soon eval 'stopped && screen_given_back && shell_has_it' || break
             pairs=$((pairs + 1))
             tmux -S "$socket" send-keys -t e2e -l "fg" && keys Enter
             soon eval 'taken || test -e "$work/status"' || break

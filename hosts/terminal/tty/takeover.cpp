@@ -194,6 +194,8 @@ Handled* entryFor(int signal) {
     return nullptr;
 }
 
+sigset_t handledSignals();
+
 void onSignal(int signal, siginfo_t* info, void*) {
     const int savedErrno = errno;
     Handled* entry = entryFor(signal);
@@ -211,7 +213,8 @@ void onSignal(int signal, siginfo_t* info, void*) {
             struct sigaction again {};
             again.sa_sigaction = onSignal;
             again.sa_flags = SA_SIGINFO;
-            sigemptyset(&again.sa_mask);
+            again.sa_mask = handledSignals();  // as when first installed
+            for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&again.sa_mask, fault);
             sigaction(SIGTSTP, &again, nullptr);
             shared.continued = 1;
             break;
