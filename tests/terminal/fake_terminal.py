@@ -158,6 +158,9 @@ def main():
             os.setsid()
             # SIGQUIT's default action would leave a core in the test's folder.
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            # As a shell starts it: not with the signals Python ignores for itself.
+            for number in (signal.SIGPIPE, signal.SIGXFSZ):
+                signal.signal(number, signal.SIG_DFL)
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
             for fd in (0, 1, 2):
                 os.dup2(slave, fd)

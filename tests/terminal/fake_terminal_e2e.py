@@ -4,9 +4,10 @@ title1-capture --terminal sends to the terminals people use (a table of TERM, CO
 and the terminal's own answers), a slow link read at 20 KB/s, and every way of stopping a
 recording, with a fake ffmpeg that never reads.
 
-  fake_terminal_e2e.py TITLE1_CAPTURE CASE
+  fake_terminal_e2e.py TITLE1_CAPTURE CASE [TITLE1]
 
-CASE: matrix | slow-link | slow-link-space | slow-link-stop | stops | viewer-stops | hostile.
+CASE: matrix | slow-link | slow-link-space | slow-link-stop | stops | viewer-stops | hostile |
+title1-signals (title1 itself, which needs TITLE1).
 Prints one line per check and ends with "N passed, N failed"; exit status 1 on any failure.
 Times are wall-clock sanity bounds, generous for a loaded machine; the goals themselves are
 measured by scripts/bench.sh.
@@ -315,6 +316,40 @@ def hostile(capture):
                   (stats or {}).get("graphics") == "blocks", str(stats))
 
 
+def title1_signals(title1):
+    """title1 itself, playing in the terminal for want of a display: each signal whose default
+    action ends a process, SIGXFSZ among them, gives the terminal back and ends it by that
+    signal; SIGINT and SIGTERM end it with status 0."""
+    names = ["QUIT", "USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU", "XFSZ", "HUP", "INT",
+             "TERM"]
+
+    def run(name):
+        work = tempfile.mkdtemp()
+        try:
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TITLE1_HOST")}
+            env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "PYTHONCOERCECLOCALE": "0"})
+            command = [sys.executable, os.path.join(HERE, "fake_terminal.py"), "--timeout", "20",
+                       "--at", "2:signal:" + name, "--", title1]
+            result = subprocess.run(command, env=env, cwd=work, capture_output=True, text=True,
+                                    timeout=120)
+            return name, json.loads(result.stdout), os.listdir(work)
+        finally:
+            shutil.rmtree(work)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(run, names))
+    for name, report, left in results:
+        expected = 0 if name in ("INT", "TERM") else -getattr(signal_module, "SIG" + name)
+        check("title1, SIG%s: ends with %s" % (name, expected), report["status"] == expected,
+              str(report["status"]))
+        check("title1, SIG%s: terminal given back" % name, report["leftAt"] is not None and
+              report.get("modesRestored") is True)
+        check("title1, SIG%s: within a second" % name,
+              report["exitAt"] - report["actions"][0] < 1.0)
+        check("title1, SIG%s: no core or other file left" % name, left == [], str(left))
+
+
 def main():
     capture, case = os.path.realpath(sys.argv[1]), sys.argv[2]
     if case == "matrix":
@@ -325,6 +360,8 @@ def main():
         stops(capture, case == "viewer-stops")
     elif case == "hostile":
         hostile(capture)
+    elif case == "title1-signals":
+        title1_signals(os.path.realpath(sys.argv[3]))
     else:
         print("unknown case " + case)
         return 2
