@@ -11,7 +11,8 @@
 namespace title1 {
 namespace {
 
-constexpr std::array<int, 3> stopSignals{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 11> stopSignalList{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 constexpr std::size_t stageCount = 3;
 
 // Read and written by the handler: lock-free atomics and sig_atomic_t only.
@@ -28,10 +29,10 @@ void runActions() {
 }
 
 [[noreturn]] void endBy(int signal) {
-    if (viewerPolicy && signal != SIGHUP) _exit(0);
+    if (viewerPolicy && stopEndsViewerQuietly(signal)) _exit(0);
     // The signal's own ending, which a shell reports as such.
     raiseWithDefaultAction(signal);
-    _exit(128 + signal);  // not reached: the default action of all three ends the process
+    _exit(128 + signal);  // not reached: the default action of each ends the process
 }
 
 void onStop(int signal) {
@@ -47,6 +48,14 @@ void onStop(int signal) {
 }
 
 }  // namespace
+
+std::span<const int> stopSignals() {
+    return stopSignalList;
+}
+
+bool stopEndsViewerQuietly(int signal) {
+    return signal == SIGINT || signal == SIGTERM;
+}
 
 void raiseWithDefaultAction(int signal) {
     struct sigaction byDefault {};
@@ -67,8 +76,8 @@ void installStopSignals(StopPolicy policy) {
     action.sa_handler = onStop;
     action.sa_flags = 0;  // no SA_RESTART: a stop interrupts a wait
     sigemptyset(&action.sa_mask);
-    for (int signal : stopSignals) sigaddset(&action.sa_mask, signal);
-    for (int signal : stopSignals) {
+    for (int signal : stopSignalList) sigaddset(&action.sa_mask, signal);
+    for (int signal : stopSignalList) {
         struct sigaction previous {};
         if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);

@@ -1,8 +1,10 @@
-// The one owner of the stop signals, SIGINT, SIGTERM and SIGHUP, for the whole process: it
-// installs their handlers, remembers the first one caught, and decides how a stop ends the
-// process. The others ask it: a live show looks at stopSignalCaught() at every frame boundary,
-// and the owners of the terminal's modes, of child processes and of temporary files each leave
-// it one async-signal-safe action for a stop that cannot wait.
+// The one owner of the stop signals for the whole process: SIGINT and SIGTERM (asked to stop),
+// SIGHUP (the terminal gone), and every other signal whose default action ends the process and
+// that a program may be sent or raise on itself (SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+// SIGPROF, SIGXCPU, SIGXFSZ). It installs their handlers, remembers the first one caught, and
+// decides how a stop ends the process. The others ask it: a live show looks at stopSignalCaught()
+// at every frame boundary, and the owners of the terminal's modes, of child processes and of
+// temporary files each leave it one async-signal-safe action for a stop that cannot wait.
 //
 // A first stop signal while something answers stops (a live show in the terminal, which ends at
 // its next frame boundary) only asks; the program then cleans up the ordinary way and calls
@@ -10,11 +12,21 @@
 // second one always, run the actions at once, in order: the terminal given back, the children
 // ended, the temporaries removed; then the process ends as endByStopSignal() says. A viewer
 // (nothing recorded) ends with status 0 on SIGINT and SIGTERM, its documented choice; a
-// recording cut short, and any SIGHUP, end by the signal itself, so that no stopped recording
-// ever exits 0. Signals ignored when the handlers are installed (nohup) stay ignored.
+// recording cut short, and any of the others (SIGQUIT with its core, as its convention is), end
+// by the signal itself, so that no stopped recording ever exits 0. Signals ignored when the
+// handlers are installed (nohup) stay ignored.
 #pragma once
 
+#include <span>
+
 namespace title1 {
+
+// The stop signals, for those that block them around what a stop must not cut in two.
+std::span<const int> stopSignals();
+
+// Whether a stop by this signal ends a viewer quietly with status 0 (SIGINT, SIGTERM) rather than
+// by the signal.
+bool stopEndsViewerQuietly(int signal);
 
 enum class StopPolicy {
     viewer,     // only plays: SIGINT and SIGTERM end it with status 0

@@ -17,6 +17,8 @@ packages=(
     # terminal tests: tmux and GNU screen panes, xterm (its own font, sixel) under Xvfb; tic and
     # infocmp come with Debian's ncurses-bin
     tmux screen xterm
+    # the job-control test's wrapper, /usr/bin/time
+    time
     # web build and its tests
     emscripten nodejs chromium firefox-esr
     # install and package

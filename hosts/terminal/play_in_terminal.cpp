@@ -13,6 +13,8 @@
 #include "hosts/live/live_stats.h"
 #include "hosts/terminal/detect/environment.h"
 #include "hosts/terminal/draw/picture_layout.h"
+#include "hosts/terminal/draw/size_limits.h"
+#include "hosts/terminal/tty/job_control.h"
 #include "hosts/terminal/tty/probe.h"
 #include "hosts/terminal/tty/screen.h"
 #include "hosts/terminal/tty/takeover.h"
@@ -97,8 +99,14 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
         const StopAnswerer answerer;  // the show ends at the frame boundary after a stop
         TerminalTakeover terminal(STDIN_FILENO, STDOUT_FILENO, screenModesFor(entry));
         const bool sizeHasPixels = cellPixelsOf(STDOUT_FILENO).has_value();
-        const TerminalReplies replies = probeTerminal(terminal, !sizeHasPixels, environment, entry);
-        terminal.useStatusReports(replies.statusReports);
+        TerminalReplies replies = probeTerminal(terminal, !sizeHasPixels, environment, entry);
+        // An answer is believed only within reason.
+        if (replies.cellPixels) replies.cellPixels = plausibleCell(*replies.cellPixels);
+        // A process that shares its job with a wrapper (sh -c, time) asks for no status reports
+        // during the show: Ctrl+Z stops the wrapper at once and the shell takes the terminal
+        // back, so that an answer owed then would reach the shell. Its pictures are paced by
+        // what the terminal takes alone.
+        terminal.useStatusReports(replies.statusReports && leadsItsJob());
         ScreenSetup setup;
         setup.colours = colourDepthFor(environment, entry, replies);
         setup.graphics =
@@ -126,8 +134,9 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
     }
     result.live = live;
 
-    // The terminal is gone: no message to anyone; the process ends by the signal.
-    if (stop == StopRequest::hangUp) endByStopSignal();
+    // The terminal is gone, or a signal that ends the process by itself (SIGQUIT, SIGUSR1...):
+    // no message to anyone; the process ends by the signal.
+    if (stop == StopRequest::hangUp || stop == StopRequest::other) endByStopSignal();
     if (writeError != 0) {
         std::cerr << program << ": cannot write to the terminal: " << std::strerror(writeError)
                   << "\n";

@@ -45,7 +45,8 @@ std::optional<std::string> terminalTooSmall();
 // the terminal is left untouched. However the show
 // ends, the terminal is given back as it was found; the run's own error message, if any, is left
 // to the caller. Ctrl+C and SIGTERM end the show, and the function returns with status 0 (the
-// caller asks stopSignalCaught() whether a recording was cut short); SIGHUP ends the process
+// caller asks stopSignalCaught() whether a recording was cut short); SIGHUP, SIGQUIT and the
+// other signals that end a process by default end it
 // quietly, by that signal, through the stop signals' owner, which this installs with the
 // viewer's policy where the program has not installed it already.
 TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,

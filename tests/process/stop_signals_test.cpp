@@ -4,10 +4,12 @@
 #include "process/stop_signals.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 namespace title1 {
@@ -38,7 +40,9 @@ Outcome inChild(StopPolicy policy, Body body) {
     if (child == 0) {
         close(ends[0]);
         pipeToParent = ends[1];
-        for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT's default action would leave one
+        for (int signal : stopSignals()) std::signal(signal, SIG_DFL);
         installStopSignals(policy);
         setStopAction(StopStage::removeTemporaries, record<2>);
         setStopAction(StopStage::giveTerminalBack, record<0>);
@@ -127,6 +131,30 @@ TEST(StopSignals, AnAnsweredStopEndsAsThePolicySaysWhenTheProgramIsDone) {
         EXPECT_EQ(outcome.exited, exited) << signal;
         EXPECT_EQ(exited ? outcome.code : outcome.signal, end) << signal;
         EXPECT_EQ(outcome.actions, "02") << "the actions still set, once";
+    }
+}
+
+// Every signal whose default action ends the process: caught while a show answers, it gives back
+// and removes as a stop does, then ends the process by itself; only SIGINT and SIGTERM end a
+// viewer with status 0. Nothing else, SIGQUIT's core included, is left to the default action.
+TEST(StopSignals, EveryTerminatingSignalRunsTheActionsAndEndsByItself) {
+    for (const StopPolicy policy : {StopPolicy::viewer, StopPolicy::recording}) {
+        for (int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                           SIGINT, SIGTERM, SIGHUP}) {
+            const Outcome outcome = inChild(policy, [signal] {
+                {
+                    const StopAnswerer answerer;
+                    raise(signal);
+                    if (stopSignalCaught() != signal) _exit(99);  // it only asked
+                }
+                endByStopSignal();
+            });
+            const bool quiet = policy == StopPolicy::viewer && stopEndsViewerQuietly(signal);
+            EXPECT_EQ(outcome.exited, quiet) << strsignal(signal);
+            EXPECT_EQ(quiet ? outcome.code : outcome.signal, quiet ? 0 : signal)
+                << strsignal(signal);
+            EXPECT_EQ(outcome.actions, "012") << strsignal(signal);
+        }
     }
 }
 

@@ -12,6 +12,7 @@ object on stdout.
   --da1 REPLY      the reply to CSI c, e.g. '?62;4;22' (sent as CSI REPLY c); 'none': silent
   --da2 REPLY      the reply to CSI > c, e.g. '>83;40900;0'; default 'none'
   --dsr / --no-dsr whether CSI 5 n and CSI 6 n are answered (default yes)
+  --dsr-limit N    answer only the first N status reports (CSI 5 n), none after
   --cell H x W     the reply to CSI 16 t; default none
   --registers N    the reply to the colour register query (CSI ? 1 ; 1 ; 0 S); default none
   --rgb            DECRQSS of SGR answers with the 24-bit colour just set
@@ -24,7 +25,8 @@ The report: {"status": exit status or -signal, "exitAt": seconds, "firstByteAt",
 "enteredAt" (alternate screen), "leftAt" (main screen back), "bytes", "actions": [seconds...],
 "queries": {"da1": n, "da2": n, "dsr": n, "position": n, "cell": n, "registers": n,
 "decrqss": n},
-"modesRestored": whether the terminal's modes at the end are those it started with}; times
+"modesRestored": whether the terminal's modes at the end are those it started with,
+"maxRssKiB": the program's peak resident memory}; times
 are seconds from the start, of when this side read the bytes.
 """
 import argparse
@@ -32,6 +34,7 @@ import fcntl
 import json
 import os
 import re
+import resource
 import select
 import signal
 import struct
@@ -99,7 +102,8 @@ class Answers:
                     replies += b"\x1b[" + self.args.da2.encode() + b"c"
             elif final == b"n" and params == b"5":
                 self.counts["dsr"] += 1
-                if self.args.dsr:
+                limit = self.args.dsr_limit
+                if self.args.dsr and (limit is None or self.counts["dsr"] <= limit):
                     replies += b"\x1b[0n"
             elif final == b"n" and params == b"6":
                 self.counts["position"] += 1
@@ -127,6 +131,7 @@ def main():
     parser.add_argument("--da1", default="?62;22")
     parser.add_argument("--da2", default="none")
     parser.add_argument("--dsr", action=argparse.BooleanOptionalAction, default=True)
+    parser.add_argument("--dsr-limit", type=int)
     parser.add_argument("--cell", default="")
     parser.add_argument("--registers", type=int, default=0)
     parser.add_argument("--rgb", action="store_true")
@@ -151,6 +156,11 @@ def main():
     if pid == 0:
         try:
             os.setsid()
+            # SIGQUIT's default action would leave a core in the test's folder.
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            # As a shell starts it: not with the signals Python ignores for itself.
+            for number in (signal.SIGPIPE, signal.SIGXFSZ):
+                signal.signal(number, signal.SIG_DFL)
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
             for fd in (0, 1, 2):
                 os.dup2(slave, fd)
@@ -229,6 +239,7 @@ def main():
         report["exitAt"] = round(time.monotonic() - start, 4)
         report["modesRestored"] = modes_now(master) == modes
     report["status"] = status
+    report["maxRssKiB"] = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     report["bytes"] = len(output)
     report["queries"] = answers.counts
     if args.output:

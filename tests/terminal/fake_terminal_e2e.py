@@ -4,9 +4,10 @@ title1-capture --terminal sends to the terminals people use (a table of TERM, CO
 and the terminal's own answers), a slow link read at 20 KB/s, and every way of stopping a
 recording, with a fake ffmpeg that never reads.
 
-  fake_terminal_e2e.py TITLE1_CAPTURE CASE
+  fake_terminal_e2e.py TITLE1_CAPTURE CASE [TITLE1]
 
-CASE: matrix | slow-link | slow-link-space | slow-link-stop | stops | viewer-stops.
+CASE: matrix | slow-link | slow-link-space | slow-link-stop | stops | viewer-stops | hostile |
+title1-signals (title1 itself, which needs TITLE1).
 Prints one line per check and ends with "N passed, N failed"; exit status 1 on any failure.
 Times are wall-clock sanity bounds, generous for a loaded machine; the goals themselves are
 measured by scripts/bench.sh.
@@ -16,6 +17,7 @@ import json
 import os
 import re
 import shutil
+import signal as signal_module
 import subprocess
 import sys
 import tempfile
@@ -213,13 +215,21 @@ def slow_link(capture, case):
 
 def stops(capture, viewer):
     """Every way of stopping a recording (or a viewer): the terminal given back, no temporary
-    left, the encoder ended, and never status 0 for a recording."""
+    left, the encoder ended, and never status 0 for a recording. Besides Ctrl+C, SIGTERM and
+    SIGHUP, every signal whose default action ends the process ends it by that signal, after the
+    same clean-up (SIGXFSZ is not among them: this tool ignores it, and a file too large shows as
+    a failed write)."""
     cases = [("SIGTERM twice", ["--at", "2:signal:TERM", "--at", "2.05:signal:TERM"], "TERM"),
              ("SIGTERM", ["--at", "2:signal:TERM"], "TERM"),
              ("SIGINT twice", ["--at", "2:signal:INT", "--at", "2.05:signal:INT"], "INT"),
              ("Ctrl+C", ["--at", "2:key:\\x03"], "INT"),
-             ("SIGHUP", ["--at", "2:signal:HUP"], "HUP")]
-    for name, actions, signal in cases:
+             ("SIGHUP", ["--at", "2:signal:HUP"], "HUP"),
+             ("Ctrl+\\", ["--at", "2:key:\\x1c"], "QUIT")]
+    cases += [("SIG" + name, ["--at", "2:signal:" + name], name)
+              for name in ("QUIT", "USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU")]
+
+    def run(case):
+        name, actions, signal = case
         work = tempfile.mkdtemp()
         try:
             fake = os.path.join(work, "bin")
@@ -231,22 +241,11 @@ def stops(capture, viewer):
             outputs = [] if viewer else ["--video", "v.mp4", "--gif", "g.gif", "--trace", "t.jsonl"]
             env = {"PATH": fake + ":" + os.environ["PATH"]}
             report, _, _ = play(capture, outputs, env, actions + ["--timeout", "20"], work)
-            what = ("viewer, " if viewer else "recording, ") + name
-            if viewer:
-                expected = -1 if signal == "HUP" else 0  # a hang-up ends it quietly, by itself
-            else:
-                expected = -{"TERM": 15, "INT": 2, "HUP": 1}[signal]
-            check(what + ": ends with " + ("status 0" if expected == 0 else "the signal"),
-                  report["status"] == expected, str(report["status"]))
-            check(what + ": terminal given back", report["leftAt"] is not None and
-                  report.get("modesRestored") is True)
-            check(what + ": within a second", report["exitAt"] - report["actions"][0] < 1.0,
-                  str(report["exitAt"] - report["actions"][0]))
             left = [f for f in os.listdir(work) if f not in ("bin", "out.bin", "ffmpeg.pid")]
-            check(what + ": nothing left behind", left == [], str(left))
             pid_file = os.path.join(work, "ffmpeg.pid")
+            alive = None
             if not viewer:
-                alive = False
+                alive = not os.path.exists(pid_file)
                 if os.path.exists(pid_file):
                     pid = int(open(pid_file).read())
                     try:
@@ -255,9 +254,100 @@ def stops(capture, viewer):
                         os.kill(pid, 9)
                     except ProcessLookupError:
                         pass
-                check(what + ": the encoder ended", os.path.exists(pid_file) and not alive)
+            return case, report, left, alive
         finally:
             shutil.rmtree(work)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(run, cases))
+    for (name, _, signal), report, left, alive in results:
+        what = ("viewer, " if viewer else "recording, ") + name
+        number = getattr(signal_module, "SIG" + signal)
+        # A viewer stopped by Ctrl+C or SIGTERM ends with status 0, its documented choice.
+        expected = 0 if viewer and signal in ("TERM", "INT") else -number
+        check(what + ": ends with " + ("status 0" if expected == 0 else "the signal"),
+              report["status"] == expected, str(report["status"]))
+        check(what + ": terminal given back", report["leftAt"] is not None and
+              report.get("modesRestored") is True)
+        check(what + ": within a second", report["exitAt"] - report["actions"][0] < 1.0,
+              str(report["exitAt"] - report["actions"][0]))
+        check(what + ": nothing left behind", left == [], str(left))
+        if not viewer:
+            check(what + ": the encoder ended", alive is False)
+
+
+def hostile(capture):
+    """Answers no terminal would give, and terminals that stop answering: the show plays to its
+    end on time, in bounded memory, and gives the terminal back."""
+    rows = [
+        ("a 65535x65535 pty", {}, ["--size", "65535x65535"]),
+        ("a 10000x4000 pty", {}, ["--size", "10000x4000"]),
+        ("sixel, cells of 9999999x9999999 answered", {"TERM": "xterm"},
+         ["--da1", VT340, "--cell", "9999999x9999999"]),
+        ("sixel, a window of 65535x65535 pixels", {"TERM": "xterm"},
+         ["--da1", VT340, "--size", "239x70:65535x65535"]),
+        ("sixel, 65535x65535 cells of the largest size", {"TERM": "xterm"},
+         ["--da1", VT340, "--size", "65535x65535", "--cell", "128x64"]),
+        ("the first status report answered, none after", {}, ["--dsr-limit", "1"]),
+        ("a 20 KB/s reader that answers no status report", {},
+         ["--size", "160x50", "--rate", "20000", "--no-dsr"]),
+    ]
+
+    def run(row):
+        name, env, terminal = row
+        return row, play(capture, ["--stats"], dict(env, COLORTERM="truecolor"), terminal)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(run, rows))
+    for (name, _, terminal), (report, _, stats) in results:
+        check(name + ": ended with status 0", report["status"] == 0, str(report["status"]))
+        check(name + ": modes given back", report.get("modesRestored") is True)
+        late = (report["leftAt"] or 99) - SHOW_SECONDS
+        check(name + ": on time (%.2f s late; the goal is 0.8)" % late, late < 2.5)
+        check(name + ": bounded memory (%d KiB)" % report["maxRssKiB"],
+              report["maxRssKiB"] < 256 * 1024)
+        presented = (stats or {}).get("framesPresented", 0)
+        if name.startswith("the first status report"):
+            # Given up after a second, the pictures go on.
+            check(name + ": the pictures go on (%d presented)" % presented, presented > 200,
+                  str(stats))
+        if "sixel" in name and "9999999" in name:
+            check(name + ": cells, the answer not believed",
+                  (stats or {}).get("graphics") == "blocks", str(stats))
+
+
+def title1_signals(title1):
+    """title1 itself, playing in the terminal for want of a display: each signal whose default
+    action ends a process, SIGXFSZ among them, gives the terminal back and ends it by that
+    signal; SIGINT and SIGTERM end it with status 0."""
+    names = ["QUIT", "USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU", "XFSZ", "HUP", "INT",
+             "TERM"]
+
+    def run(name):
+        work = tempfile.mkdtemp()
+        try:
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TITLE1_HOST")}
+            env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "PYTHONCOERCECLOCALE": "0"})
+            command = [sys.executable, os.path.join(HERE, "fake_terminal.py"), "--timeout", "20",
+                       "--at", "2:signal:" + name, "--", title1]
+            result = subprocess.run(command, env=env, cwd=work, capture_output=True, text=True,
+                                    timeout=120)
+            return name, json.loads(result.stdout), os.listdir(work)
+        finally:
+            shutil.rmtree(work)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(run, names))
+    for name, report, left in results:
+        expected = 0 if name in ("INT", "TERM") else -getattr(signal_module, "SIG" + name)
+        check("title1, SIG%s: ends with %s" % (name, expected), report["status"] == expected,
+              str(report["status"]))
+        check("title1, SIG%s: terminal given back" % name, report["leftAt"] is not None and
+              report.get("modesRestored") is True)
+        check("title1, SIG%s: within a second" % name,
+              report["exitAt"] - report["actions"][0] < 1.0)
+        check("title1, SIG%s: no core or other file left" % name, left == [], str(left))
 
 
 def main():
@@ -268,6 +358,10 @@ def main():
         slow_link(capture, case)
     elif case in ("stops", "viewer-stops"):
         stops(capture, case == "viewer-stops")
+    elif case == "hostile":
+        hostile(capture)
+    elif case == "title1-signals":
+        title1_signals(os.path.realpath(sys.argv[3]))
     else:
         print("unknown case " + case)
         return 2

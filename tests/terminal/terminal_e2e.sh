@@ -6,8 +6,9 @@
 #   terminal_e2e.sh TITLE1 TITLE1_CAPTURE CASE
 #
 # CASE: picture | resize | escape | suspend | interrupt | terminate | too-small | pipe | capture |
-# host-choice | screen. Ends with "N passed, N failed"; when tmux, GNU screen, python3 or
-# ImageMagick is missing, fails in CI (CI set) and skips (77) elsewhere.
+# host-choice | screen | job-control | job-control-time | no-alternate-screen. Ends with "N passed, N failed"; when
+# tmux, GNU screen, python3, ImageMagick or /usr/bin/time is missing, fails in CI (CI set) and
+# skips (77) elsewhere. TITLE1_E2E_PAIRS sets how many Ctrl+Z/fg pairs job-control tries (20).
 set -u
 title1=$(realpath "$1")
 capture=$(realpath "$2")
@@ -16,6 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/../support/checks.sh"
 need tmux screen python3 convert
+[ "$case" = job-control-time ] && need /usr/bin/time
 
 work=$(mktemp -d)
 socket="$work/tmux.sock"
@@ -232,6 +234,84 @@ case "$case" in
         check "title1 ended by itself" wait_for 30 test -e "$work/done"
         check "exit status 0" status_is 0
         check "terminal modes as before (stty -a)" modes_unchanged
+        ;;
+    job-control | job-control-time)
+        # title1 sharing its job with a wrapper, which Ctrl+Z stops at once, so that the shell
+        # takes the terminal back while title1 is still giving it back; stopped and continued
+        # at random moments, the show must come back each time, drawn once, and end.
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        tmux -S "$socket" pipe-pane -O -t e2e "cat > '$work/shown'"
+        type_line "stty -a > before"
+        wait_for 10 test -s "$work/before" || { fail "stty -a"; finish; }
+        wrapper=""
+        [ "$case" = job-control-time ] && wrapper="/usr/bin/time -o timing"
+        type_line "sh -c '$wrapper $title1 2> err; echo \$? > status'"
+        # The title1 process of the pane's session, and whether it is stopped.
+        in_session() { pgrep -s "$(pane_format '#{pane_pid}')" -x "$(basename "$title1")"; }
+        stopped() { [ "$(ps -o stat= -p "$(in_session)" 2> /dev/null | cut -c1)" = T ]; }
+        # The shell's process group is the terminal's foreground one again. (Its "Stopped" line
+        # may be lost: a wrapper stops at once, and the shell can print before title1 has left
+        # the alternate screen.)
+        shell_has_it() {
+            local shell
+            shell=$(pane_format '#{pane_pid}')
+            [ "$(ps -o tpgid= -p "$shell" | tr -d ' ')" = "$shell" ]
+        }
+        # Polled often: the show runs only between a continue and the next stop.
+        soon() { # COMMAND...: up to 10 s
+            local tries=500
+            until "$@"; do
+                tries=$((tries - 1))
+                [ "$tries" -le 0 ] && return 1
+                sleep 0.02
+            done
+        }
+        pairs=0 came_back=0
+        soon taken
+        for _ in $(seq "${TITLE1_E2E_PAIRS:-20}"); do
+            sleep "0.0$((RANDOM % 10))"  # up to 0.09 s more of show
+            test -e "$work/status" && break
+            keys C-z
+            soon eval 'stopped && screen_given_back && shell_has_it' || break
+            pairs=$((pairs + 1))
+            tmux -S "$socket" send-keys -t e2e -l "fg" && keys Enter
+            soon eval 'taken || test -e "$work/status"' || break
+            came_back=$((came_back + 1))
+        done
+        echo "stopped and continued $pairs times"
+        check "every stop stopped title1 and gave the terminal back (${pairs} pairs)" \
+            test "$pairs" -ge 5
+        check "the show came back after every fg" test "$came_back" -eq "$pairs"
+        check "title1 ended by itself" wait_for 30 test -e "$work/status"
+        check "exit status 0" status_is 0
+        type_line "stty -a > after"
+        check "terminal modes as before (stty -a)" wait_for 10 modes_unchanged
+        check "nothing reached the shell" eval '! tmux -S "$socket" capture-pane -p -S - -t e2e |
+            grep -q "not found"'
+        # Each time the terminal is taken (the alternate screen entered), the screen is painted
+        # whole once: margins and picture.
+        tmux -S "$socket" pipe-pane -t e2e
+        takes=$(grep -ao $'\e\[?1049h' "$work/shown" | wc -l)
+        paints=$(grep -ao $'\e\[0m\e\[1;1H' "$work/shown" | wc -l)
+        echo "taken $takes times, painted whole $paints times"
+        check "painted whole once each time it was taken" test "$takes" -eq "$paints" -a "$takes" -gt 1
+        ;;
+    no-alternate-screen)
+        # Entries without an alternate screen: the picture is drawn on the shell's own screen,
+        # and must be gone when the shell carries on, with the prompt at the top.
+        start_pane 80 24 || { fail "tmux pane"; finish; }
+        for term in linux vt100; do
+            rm -f "$work/done"
+            type_line "TERM=$term $title1 2> err; echo \$? > status; touch done"
+            check "TERM=$term: the show plays" picture_lit 30 0 199
+            check "TERM=$term: ended" wait_for 30 test -e "$work/done"
+            check "TERM=$term: exit status 0" status_is 0
+            check "TERM=$term: only the prompt is left, at the top" wait_for 5 eval \
+                '[ "$(tmux -S "$socket" capture-pane -p -t e2e | grep -v "^ *$")" = "$" ] &&
+                 [ "$(pane_format "#{cursor_y}")" = 0 ]'
+            check "TERM=$term: no colours left" eval '! tmux -S "$socket" capture-pane -e -p \
+                -t e2e | grep -q $'"'"'\e\\['"'"''
+        done
         ;;
     capture)
         start_pane 80 24 || { fail "tmux pane"; finish; }

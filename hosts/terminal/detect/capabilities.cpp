@@ -68,17 +68,22 @@ std::optional<std::string> forcedChoiceError(const TerminalEnvironment& environm
     return std::nullopt;
 }
 
+// The picture fills the screen, margins included: it is cleared (in the default colours) and the
+// cursor put home, so that a terminal without an alternate screen (the Linux console, a VT100,
+// mosh, whatever its entry says) is left clean; where there is one, this clears only it.
+constexpr std::string_view clearScreen = "\x1b[0m\x1b[H\x1b[J";
+
 ScreenModes screenModesFor(const TerminfoEntry* entry) {
     ScreenModes modes;
     if (entry == nullptr) {
         // Alternate screen (saving the cursor), cursor hidden, no automatic wrap; and back.
         modes.enter = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-        modes.leave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+        modes.leave = std::string(clearScreen) + "\x1b[?7h\x1b[?25h\x1b[?1049l";
         return modes;
     }
     const std::string noWrap = capability(*entry, "rmam");
     modes.enter = capability(*entry, "smcup") + capability(*entry, "civis") + noWrap;
-    modes.leave = "\x1b[0m" + (noWrap.empty() ? "" : capability(*entry, "smam")) +
+    modes.leave = std::string(clearScreen) + (noWrap.empty() ? "" : capability(*entry, "smam")) +
                   capability(*entry, "cnorm") + capability(*entry, "rmcup");
     // Writing the last cell scrolls a terminal that wraps at once; one whose cursor waits at
     // the margin (xenl), or that does not wrap at all, keeps it.

@@ -16,7 +16,8 @@
 //
 // Modes: the alternate screen (smcup, rmcup), the hidden cursor (civis, cnorm) and no wrap at
 // the margin (rmam, smam), each only where the entry has it; for a terminal without an entry,
-// the usual sequences of xterm-like terminals.
+// the usual sequences of xterm-like terminals. Giving back clears the screen and puts the
+// cursor home first, for terminals without an alternate screen.
 #pragma once
 
 #include <optional>

@@ -1,8 +1,12 @@
 #include "hosts/terminal/detect/terminfo_entry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 namespace title1 {
@@ -259,6 +263,31 @@ std::vector<std::string> terminfoFolders(const TerminfoPlaces& places) {
     return folders;
 }
 
+namespace {
+
+// The bytes of an entry's file, when it is a regular file of at most largestEntry bytes: a
+// FIFO, a device (a link to /dev/tty) or anything else would block the read, or never end.
+std::optional<std::vector<std::uint8_t>> readEntryFile(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) > largestEntry)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(largestEntry + 1);
+    std::size_t size = 0;
+    while (size < bytes.size()) {
+        const ssize_t count = read(fd, bytes.data() + size, bytes.size() - size);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::nullopt;
+        if (count == 0) break;
+        size += static_cast<std::size_t>(count);
+    }
+    if (size > largestEntry) return std::nullopt;  // grown since: not an entry
+    bytes.resize(size);
+    return bytes;
+}
+
+}  // namespace
+
 std::optional<TerminfoEntry> loadTerminfo(std::string_view term, const TerminfoPlaces& places) {
     if (term.empty() || term.size() > 255 || term.front() == '.' ||
         term.find('/') != std::string_view::npos || term.find('\0') != std::string_view::npos)
@@ -269,15 +298,13 @@ std::optional<TerminfoEntry> loadTerminfo(std::string_view term, const TerminfoP
         for (const std::string& sub : {std::string(1, term.front()), std::string(hex)}) {
             std::string path = folder;
             path.append("/").append(sub).append("/").append(term);
-            std::ifstream file(path, std::ios::binary);
-            if (!file) continue;
-            // One byte more than the largest entry tells a file that is too large.
-            std::vector<std::uint8_t> bytes(largestEntry + 1);
-            file.read(reinterpret_cast<char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-            bytes.resize(static_cast<std::size_t>(file.gcount()));
+            const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) continue;
             // The first file found is the entry, readable or not, as for terminfo libraries.
-            return parseTerminfo(bytes);
+            const std::optional<std::vector<std::uint8_t>> bytes = readEntryFile(fd);
+            close(fd);
+            if (!bytes) return std::nullopt;
+            return parseTerminfo(*bytes);
         }
     }
     return std::nullopt;

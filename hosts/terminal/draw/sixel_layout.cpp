@@ -1,6 +1,9 @@
 #include "hosts/terminal/draw/sixel_layout.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "hosts/terminal/draw/size_limits.h"
 
 #include "platform/timing.h"
 
@@ -19,26 +22,35 @@ std::optional<SixelLayout> sixelLayoutFor(TerminalSize size, CellShape cell,
     if (size.columns < minimumTerminalSize.columns || size.rows < minimumTerminalSize.rows ||
         cell.width <= 0 || cell.height <= 0)
         return std::nullopt;
-    int width = size.columns * cell.width;
-    int height = (size.rows - 1) * cell.height;
+    // In a wide type: the sizes come from the terminal.
+    std::int64_t width = std::int64_t{size.columns} * cell.width;
+    std::int64_t height = std::int64_t{size.rows - 1} * cell.height;
+    width = std::min<std::int64_t>(width, largestGraphicsPicture.width);
+    height = std::min<std::int64_t>(height, largestGraphicsPicture.height);
     if (largest && largest->width > 0 && largest->height > 0) {
-        width = std::min(width, largest->width);
-        height = std::min(height, largest->height);
+        width = std::min<std::int64_t>(width, largest->width);
+        height = std::min<std::int64_t>(height, largest->height);
     }
     SixelLayout layout;
     layout.screen = size;
     layout.cell = cell;
-    if (const int k = std::min(width / (5 * screenWidth), height / (6 * screenHeight)); k >= 1) {
+    if (const auto k =
+            static_cast<int>(std::min(width / (5 * screenWidth), height / (6 * screenHeight)));
+        k >= 1) {
         layout.scaleX = 5 * k;
         layout.scaleY = 6 * k;
-    } else if (const int s = std::min(width / screenWidth, height / screenHeight); s >= 1) {
+    } else if (const auto s =
+                   static_cast<int>(std::min(width / screenWidth, height / screenHeight));
+               s >= 1) {
         layout.scaleX = s;
         layout.scaleY = s;
     } else {
         return std::nullopt;
     }
-    layout.left = (size.columns * cell.width - layout.width()) / 2 / cell.width;
-    layout.top = ((size.rows - 1) * cell.height - layout.height()) / 2 / cell.height;
+    layout.left = static_cast<int>((std::int64_t{size.columns} * cell.width - layout.width()) / 2 /
+                                   cell.width);
+    layout.top = static_cast<int>((std::int64_t{size.rows - 1} * cell.height - layout.height()) /
+                                  2 / cell.height);
     return layout;
 }
 

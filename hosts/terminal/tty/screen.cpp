@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "hosts/terminal/draw/size_limits.h"
+
 namespace title1 {
 namespace {
 
@@ -20,6 +22,10 @@ TerminalSize terminalSizeOf(int fd) {
     return {size.ws_col, size.ws_row};
 }
 
+TerminalSize drawnSizeOf(int fd) {
+    return boundedTerminalSize(terminalSizeOf(fd));
+}
+
 std::optional<CellShape> cellPixelsOf(int fd) {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
@@ -32,7 +38,7 @@ std::optional<CellShape> cellPixelsOf(int fd) {
     if (cell.width < 2 || cell.height < 2 || cell.height < cell.width ||
         cell.height > 4 * cell.width)
         return std::nullopt;
-    return cell;
+    return plausibleCell(cell);
 }
 
 TerminalScreen::TerminalScreen(TerminalTakeover& terminal, const ScreenSetup& setup,
@@ -42,7 +48,7 @@ TerminalScreen::TerminalScreen(TerminalTakeover& terminal, const ScreenSetup& se
       setup_(setup),
       cells_(setup.colours, terminal.modes().lastCellWritable),
       sixel_(setup.colourRegisters),
-      queue_(terminal) {}
+      queue_(terminal, clock) {}
 
 Graphics TerminalScreen::graphics() const {
     if (sixelLayout_) return Graphics::sixel;
@@ -50,7 +56,7 @@ Graphics TerminalScreen::graphics() const {
 }
 
 void TerminalScreen::readSize() {
-    const TerminalSize size = terminalSizeOf(terminal_.outputFd());
+    const TerminalSize size = drawnSizeOf(terminal_.outputFd());
     const std::optional<CellShape> cell = cellPixelsOf(terminal_.outputFd());
     const CellShape pixels = cell.value_or(setup_.cellPixels.value_or(assumedCellPixels));
     sixelLayout_.reset();
@@ -117,7 +123,7 @@ bool TerminalScreen::present(const Frame& frame) {
         // Shrunk below the picture's minimum mid-show: say so in the corner, play on unseen.
         if (!tooSmallShown_) {
             const auto columns =
-                static_cast<std::size_t>(terminalSizeOf(terminal_.outputFd()).columns);
+                static_cast<std::size_t>(drawnSizeOf(terminal_.outputFd()).columns);
             output_ = "\x1b[0m\x1b[2J\x1b[H" + std::string("too small").substr(0, columns);
             tooSmallShown_ = true;
         }

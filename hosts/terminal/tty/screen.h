@@ -27,7 +27,10 @@ namespace title1 {
 
 // The size of the terminal on fd, or 0x0 when it cannot be read.
 TerminalSize terminalSizeOf(int fd);
-// The size of its cells in pixels, when the window size carries it and it is plausible.
+// The same, at most largestTerminal: the part drawn on.
+TerminalSize drawnSizeOf(int fd);
+// The size of its cells in pixels, when the window size carries it and it is plausible (within
+// largestCell).
 std::optional<CellShape> cellPixelsOf(int fd);
 
 // How the screen draws, as decided from the terminal's capabilities.

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "hosts/terminal/detect/answers.h"
 #include "hosts/terminal/detect/input_scanner.h"
+#include "hosts/terminal/tty/job_control.h"
 #include "process/stop_signals.h"
 
 namespace title1 {
@@ -28,6 +30,9 @@ constexpr std::string_view positionQuery = "\x1b[6n";
 // CAN: ends an escape sequence or a control string the terminal is in the middle of, when a
 // signal gives the terminal back between two parts of a picture.
 constexpr std::string_view cancelSequence = "\x18";
+
+// How often a wait for the terminal's answers looks whether the shell has taken it back.
+constexpr int foregroundLookMs = 10;
 
 constexpr std::size_t sequenceCapacity = 512;
 struct Sequence {
@@ -110,9 +115,12 @@ bool writeUntil(int fd, std::string_view bytes, long long deadline) {
 void readAnswersUntilPosition(int fd, long long deadline) {
     InputScanner scanner;
     for (;;) {
+        // Once the shell has the terminal, what comes is its to read.
+        if (!inForeground(fd)) return;
         pollfd in{fd, POLLIN, 0};
-        const int ready = poll(&in, 1, msLeft(deadline));
+        const int ready = poll(&in, 1, std::min(msLeft(deadline), foregroundLookMs));
         if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0 && msLeft(deadline) > 0) continue;
         if (ready <= 0) return;
         unsigned char buffer[256];
         const ssize_t count = read(fd, buffer, sizeof buffer);
@@ -124,23 +132,39 @@ void readAnswersUntilPosition(int fd, long long deadline) {
     }
 }
 
-// Async-signal-safe. `midPicture`: a picture may have been cut anywhere.
-void giveBackNow(bool midPicture) {
+// Async-signal-safe. `midPicture`: a picture may have been cut anywhere. `suspending`: the job
+// is being stopped (Ctrl+Z), and whoever shares it may already have let the shell take the
+// terminal.
+void giveBackNow(bool midPicture, bool suspending = false) {
     if (!shared.taken) return;
     shared.taken = 0;
+    // Nothing here may stop the process: from the background a read fails and a mode change
+    // goes through (it is asked for only in the foreground, so that only a race can let one).
+    const sigset_t held = terminalStopSignals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    // A job stopped with a wrapper is the shell's at once: what was typed into the show is
+    // dropped first, before the shell can read it, and no answer is asked for, which would reach
+    // the shell; any still owed is abandoned.
+    const bool shellWaits = !suspending || leadsItsJob();
+    if (!shellWaits && inForeground(shared.inputFd)) tcflush(shared.inputFd, TCIFLUSH);
     const long long deadline = nowMs() + giveBackWaitMs;
     if (midPicture) writeUntil(shared.writeFd, cancelSequence, deadline);
     writeUntil(shared.writeFd, shared.leave.view(), deadline);
-    if (shared.statusReports) {
-        // One more question, and every answer read before the terminal is the shell's again.
+    // One more question, and every answer read before the terminal is the shell's again.
+    if (shared.statusReports && shellWaits && inForeground(shared.inputFd)) {
         if (writeUntil(shared.writeFd, positionQuery, deadline))
             readAnswersUntilPosition(shared.inputFd, deadline);
     }
     shared.outstanding = 0;
     // Set at once, not once the output is out (TCSAFLUSH), which a stuck terminal would never
     // let happen; what was typed and not read is dropped, so that it never reaches the shell.
-    tcsetattr(shared.inputFd, TCSANOW, &shared.original);
-    tcflush(shared.inputFd, TCIFLUSH);
+    // A shell that has taken the terminal back has set its own modes.
+    if (inForeground(shared.inputFd)) {
+        tcsetattr(shared.inputFd, TCSANOW, &shared.original);
+        tcflush(shared.inputFd, TCIFLUSH);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void giveBackAtExit() {
@@ -164,6 +188,8 @@ Handled* entryFor(int signal) {
     return nullptr;
 }
 
+sigset_t handledSignals();
+
 void onSignal(int signal, siginfo_t* info, void*) {
     const int savedErrno = errno;
     Handled* entry = entryFor(signal);
@@ -172,7 +198,7 @@ void onSignal(int signal, siginfo_t* info, void*) {
             shared.resized = 1;
             break;
         case Role::suspend: {
-            giveBackNow(true);
+            giveBackNow(true, true);
             raiseWithDefaultAction(SIGTSTP);  // stops here until continued
             sigset_t tstp;
             sigemptyset(&tstp);
@@ -181,7 +207,8 @@ void onSignal(int signal, siginfo_t* info, void*) {
             struct sigaction again {};
             again.sa_sigaction = onSignal;
             again.sa_flags = SA_SIGINFO;
-            sigemptyset(&again.sa_mask);
+            again.sa_mask = handledSignals();  // as when first installed
+            for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&again.sa_mask, fault);
             sigaction(SIGTSTP, &again, nullptr);
             shared.continued = 1;
             break;
@@ -204,7 +231,7 @@ sigset_t handledSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (const Handled& entry : handled) sigaddset(&set, entry.signal);
-    for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, stop);
+    for (int stop : stopSignals()) sigaddset(&set, stop);
     return set;
 }
 
@@ -220,7 +247,6 @@ void installHandlers() {
         if (entry.role == Role::resize || entry.role == Role::resume) action.sa_flags |= SA_RESTART;
         // One handler at a time: a stop signal never lands inside a suspension's give-back.
         action.sa_mask = handledSignals();
-        for (int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, stop);
         sigdelset(&action.sa_mask, SIGSEGV);
         sigdelset(&action.sa_mask, SIGBUS);
         sigdelset(&action.sa_mask, SIGFPE);
@@ -262,6 +288,13 @@ int nonBlockingWriter(int outputFd, bool& own) {
         }
     }
     return outputFd;  // writes may then block: no worse than before
+}
+
+sigset_t readStopSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTIN);
+    return set;
 }
 
 class SignalsHeld {
@@ -314,6 +347,12 @@ TerminalTakeover::TerminalTakeover(int inputFd, int outputFd, const ScreenModes&
                                  std::strerror(error));
     }
     writeUntil(writeFd_, modes.enter, nowMs() + giveBackWaitMs);
+    // A read that loses the race with a shell taking the terminal back fails (EIO) rather than
+    // stopping the process, which a continue would find reading a terminal in the shell's modes.
+    const sigset_t input = readStopSignal();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &input, &before);
+    readStopWasHeld_ = sigismember(&before, SIGTTIN) == 1;
     takeoverExists = true;
 }
 
@@ -334,6 +373,10 @@ void TerminalTakeover::giveBack(bool midSequence) {
     }
     if (ownWriteFd_) close(writeFd_);
     writeFd_ = outputFd_;
+    if (!readStopWasHeld_) {
+        const sigset_t input = readStopSignal();
+        pthread_sigmask(SIG_UNBLOCK, &input, nullptr);
+    }
     takeoverExists = false;
 }
 
@@ -345,8 +388,10 @@ StopRequest TerminalTakeover::stopRequest() const {
             return StopRequest::terminate;
         case SIGHUP:
             return StopRequest::hangUp;
-        default:
+        case 0:
             return StopRequest::none;
+        default:
+            return StopRequest::other;
     }
 }
 
@@ -359,10 +404,16 @@ bool TerminalTakeover::takeResize() {
 bool TerminalTakeover::readyToDraw(bool& redrawAll) {
     redrawAll = false;
     if (given_) return false;
-    if (shared.continued) {
-        // Drawing, or setting the modes, from the background would stop the process again.
-        if (tcgetpgrp(inputFd_) != getpgrp()) return false;
-        const sigset_t signals = handledSignals();
+    const sigset_t signals = handledSignals();
+    if (!inForeground(inputFd_)) {
+        // Someone else's now (a wrapper stopped by itself, `bg`): reading or setting the modes
+        // would stop the process, drawing would cover the shell. The screen is given back, the
+        // modes are the shell's; both are taken again once the process is in the foreground.
+        const SignalsHeld held(signals);
+        giveBackNow(true, true);
+        return false;
+    }
+    if (shared.continued || !shared.taken) {
         const SignalsHeld held(signals);
         shared.continued = 0;
         if (!shared.taken) takeNow();
@@ -385,6 +436,11 @@ std::size_t TerminalTakeover::writeSome(std::string_view bytes, int& error) {
 
 bool TerminalTakeover::writeWithin(std::string_view bytes, int waitMs) {
     return !given_ && writeUntil(writeFd_, bytes, nowMs() + waitMs);
+}
+
+void TerminalTakeover::discardUnread() {
+    if (given_ || !inForeground(inputFd_)) return;
+    tcflush(writeFd_, TCOFLUSH);
 }
 
 void TerminalTakeover::useStatusReports(bool answered) {

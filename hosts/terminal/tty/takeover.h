@@ -11,10 +11,12 @@
 // give-back asks for the cursor's position last and reads until that answer is in (for a
 // bounded time), so that no answer reaches the shell afterwards.
 //
-// Signals while the terminal is taken: SIGINT, SIGTERM and SIGHUP belong to their owner
+// Signals while the terminal is taken: the stop signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT and the
+// others that end a process) belong to their owner
 // (process/stop_signals.h), which is left the give-back for a stop that cannot wait;
 // SIGWINCH marks the size as changed; SIGTSTP gives the terminal back before the process stops,
-// and SIGCONT asks for it to be taken again; a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+// and SIGCONT asks for it to be taken again, once the process is in the foreground
+// (tty/job_control.h); a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
 // gives it back before the crash goes on as it would have. Signals that were ignored when the
 // show started stay ignored.
 #pragma once
@@ -29,8 +31,9 @@
 
 namespace title1 {
 
-// Which signal asked the show to stop, if one did.
-enum class StopRequest { none, interrupt, terminate, hangUp };
+// Which signal asked the show to stop, if one did; `other`: any of the rest (SIGQUIT, SIGUSR1,
+// SIGALRM...), which end the process by themselves once the terminal is given back.
+enum class StopRequest { none, interrupt, terminate, hangUp, other };
 
 // How long a give-back waits for the terminal to take its bytes and answer.
 constexpr int giveBackWaitMs = 1000;
@@ -69,6 +72,9 @@ class TerminalTakeover {
     // Writes all of `bytes`, unless the terminal takes nothing for `waitMs`; false then, or on
     // a failure.
     bool writeWithin(std::string_view bytes, int waitMs);
+    // Throws away what was written and the terminal has not read yet, where the kernel still
+    // holds it (a pseudo-terminal's buffer); the terminal may be left inside a sequence.
+    void discardUnread();
 
     // Status reports: whether the terminal answers them, and the requests written and the
     // answers read, so that a give-back waits for the rest.
@@ -85,6 +91,7 @@ class TerminalTakeover {
     bool ownWriteFd_ = false;
     ScreenModes modes_;
     bool given_ = false;
+    bool readStopWasHeld_ = false;  // SIGTTIN, held while the terminal is taken
 };
 
 }  // namespace title1

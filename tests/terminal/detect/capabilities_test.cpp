@@ -467,12 +467,14 @@ TEST(ScreenModes, OnlyTheSequencesTheEntryHas) {
 
     const ScreenModes vt100Modes = screenModesFor(&*vt100);
     EXPECT_EQ(vt100Modes.enter, "\x1b[?7l") << "no alternate screen, no cursor codes";
-    EXPECT_EQ(vt100Modes.leave, "\x1b[0m\x1b[?7h");
+    EXPECT_EQ(vt100Modes.leave, "\x1b[0m\x1b[H\x1b[J\x1b[?7h")
+        << "the picture cleared, cursor home";
     EXPECT_TRUE(vt100Modes.lastCellWritable);
 
     const ScreenModes xtermModes = screenModesFor(&*xterm);
     EXPECT_EQ(xtermModes.enter, "\x1b[?1049h\x1b[22;0;0t\x1b[?25l\x1b[?7l");
-    EXPECT_EQ(xtermModes.leave, "\x1b[0m\x1b[?7h\x1b[?12l\x1b[?25h\x1b[?1049l\x1b[23;0;0t");
+    EXPECT_EQ(xtermModes.leave,
+              "\x1b[0m\x1b[H\x1b[J\x1b[?7h\x1b[?12l\x1b[?25h\x1b[?1049l\x1b[23;0;0t");
 
     // screen's entry has no way to turn wrap off, but its cursor waits at the margin.
     const ScreenModes screenModes = screenModesFor(&*screen);

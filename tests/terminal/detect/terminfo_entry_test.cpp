@@ -4,6 +4,7 @@
 #include "hosts/terminal/detect/terminfo_entry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +229,25 @@ TEST_F(TerminfoSearch, AFileLargerThanAnyEntryIsRefused) {
         const auto entry = loadTerminfo("large-test", {folder.c_str(), nullptr, nullptr});
         EXPECT_EQ(entry.has_value(), size == 65536u) << size;
     }
+}
+
+// What would block an ordinary open or read, or never end: a FIFO nobody writes, a link to the
+// terminal, a device; none is an entry, and none holds the program up.
+TEST_F(TerminfoSearch, OnlyARegularFileIsAnEntry) {
+    const std::string folder = folder_.string();
+    std::filesystem::create_directories(folder_ / "f");
+    ASSERT_EQ(mkfifo((folder_ / "f" / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(folder_ / "t");
+    std::filesystem::create_symlink("/dev/tty", folder_ / "t" / "tty");
+    std::filesystem::create_directories(folder_ / "z");
+    std::filesystem::create_symlink("/dev/zero", folder_ / "z" / "zero");
+    std::filesystem::create_directories(folder_ / "d" / "dir");
+    for (const char* term : {"fifo", "tty", "zero", "dir"})
+        EXPECT_FALSE(loadTerminfo(term, {folder.c_str(), nullptr, nullptr}).has_value()) << term;
+    // A regular file larger than any entry is refused too.
+    std::filesystem::create_directories(folder_ / "b");
+    std::ofstream(folder_ / "b" / "big") << std::string(1 << 17, 'x');
+    EXPECT_FALSE(loadTerminfo("big", {folder.c_str(), nullptr, nullptr}).has_value());
 }
 
 TEST(TerminfoEntry, NamesThatCouldLeaveTheFoldersFindNothing) {

@@ -140,6 +140,51 @@ TEST(TerminalScreen, ABusyTerminalGetsTheNewestPictureNotABacklog) {
     EXPECT_NE(shown.find("64;80;96"), std::string::npos) << "the newest did not";
 }
 
+// The fault this guards against: a terminal that answered once and never again held the
+// picture that followed for the whole show.
+TEST(TerminalScreen, AStatusReportNotAnsweredWithinASecondIsGivenUp) {
+    PtyPair pty(80, 24);  // reads everything, answers nothing
+    FakeWallClock clock;
+    TerminalTakeover terminal(pty.slave(), pty.slave());
+    terminal.useStatusReports(true);
+    TerminalScreen screen(terminal, trueColour(), clock);
+    EXPECT_TRUE(screen.present(frameOf(0x102030)));
+    clock.advance(reportPatienceNs - 1);
+    EXPECT_FALSE(screen.present(frameOf(0x123456))) << "waits for the answer";
+    clock.advance(1);
+    EXPECT_TRUE(screen.present(frameOf(0x405060))) << "given up: the pictures go on";
+    clock.advance(framePeriodNs);
+    EXPECT_TRUE(screen.present(frameOf(0x708090))) << "without waiting a second each";
+    terminal.useStatusReports(false);  // nor at the give-back
+    terminal.giveBack();
+}
+
+// A slow reader that answers nothing: what it has not read when the show ends is thrown away
+// rather than waited for.
+TEST(TerminalScreen, ASlowReadersBacklogIsDroppedAtTheEnd) {
+    PtyPair pty(80, 24);
+    FakeWallClock clock;
+    TerminalTakeover terminal(pty.slave(), pty.slave());
+    TerminalScreen screen(terminal, trueColour(), clock);
+    pty.shown();
+    pty.hold(true);
+    Frame frame;
+    for (std::size_t i = 0; i < frame.rgb.size(); ++i)
+        frame.rgb[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    screen.present(frame);  // far more than the terminal's buffer takes
+    for (int i = 0; i < 10; ++i) {
+        clock.advance(framePeriodNs);
+        screen.present(frameOf(0x102030 + i));  // dropped: it takes nothing
+    }
+    EXPECT_FALSE(screen.finish()) << "the terminal may be left inside a sequence";
+    terminal.giveBack(true);
+    pty.hold(false);
+    const std::string shown = pty.shown();
+    EXPECT_LT(shown.size(), screen.bytesWritten()) << "the backlog was read after all";
+    EXPECT_NE(shown.find("\x18\x1b[0m\x1b[H\x1b[J"), std::string::npos)
+        << "cancelled, then cleared";
+}
+
 TEST(TerminalScreen, APictureCutShortAtTheEndLeavesNoSequenceOpen) {
     PtyPair pty(80, 24);
     FakeWallClock clock;
@@ -158,7 +203,7 @@ TEST(TerminalScreen, APictureCutShortAtTheEndLeavesNoSequenceOpen) {
     EXPECT_LT(shown.size(), screen.bytesPerFrame()[0]) << "the picture was not cut";
     // What went out ends with a whole sequence and a whole character: then the screen given
     // back, as sent.
-    const std::string leave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    const std::string leave = "\x1b[0m\x1b[H\x1b[J\x1b[?7h\x1b[?25h\x1b[?1049l";
     const std::size_t leaving = shown.rfind(leave);
     ASSERT_NE(leaving, std::string::npos);
     const std::string before = shown.substr(0, leaving);

@@ -3,6 +3,7 @@
 #include "hosts/terminal/tty/takeover.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -195,6 +196,51 @@ TEST(TerminalTakeover, GivingBackReadsEveryAnswerTheTerminalOwes) {
     char byte;
     EXPECT_EQ(read(pty.slave(), &byte, 1), -1) << "an answer is left for the shell";
     fcntl(pty.slave(), F_SETFL, flags);
+}
+
+// Job control, in a child whose controlling terminal the pty is: while another process group
+// of its session holds the foreground (the shell, after a wrapper stopped), the show gives the
+// screen back and neither draws nor touches the modes; in the foreground again it takes the
+// terminal, and says to redraw, once.
+TEST(TerminalTakeover, InTheBackgroundItGivesTheScreenBackAndTakesItAgainInTheForeground) {
+    const int status = inChild([&] {
+        setsid();
+        PtyPair pty(80, 24);
+        if (ioctl(pty.slave(), TIOCSCTTY, 0) != 0) _exit(100);
+        const pid_t shell = fork();
+        if (shell == 0) {
+            setpgid(0, 0);
+            pause();
+            _exit(0);
+        }
+        setpgid(shell, shell);
+        int failures = 0;
+        {
+            TerminalTakeover terminal(pty.slave(), pty.slave());
+            const termios taken = modesOf(pty.slave());
+            bool redrawAll = false;
+            failures += !terminal.readyToDraw(redrawAll) || redrawAll;
+            // From here on a mode change from the background must not stop this child.
+            std::signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(pty.slave(), shell);
+            const std::size_t before = pty.shown().size();
+            failures += terminal.readyToDraw(redrawAll);
+            const std::string left = pty.shown().substr(before);
+            failures += left.find("\x1b[?1049l") == std::string::npos;  // the screen given back
+            termios now = modesOf(pty.slave());
+            failures += now.c_lflag != taken.c_lflag;  // the modes left to the shell
+            failures += terminal.readyToDraw(redrawAll);
+            tcsetpgrp(pty.slave(), getpgrp());
+            failures += !terminal.readyToDraw(redrawAll) || !redrawAll;
+            failures += !terminal.readyToDraw(redrawAll) || redrawAll;  // once
+            failures += pty.shown().substr(before).find("\x1b[?1049h") == std::string::npos;
+        }
+        kill(shell, SIGKILL);
+        waitpid(shell, nullptr, 0);
+        _exit(failures);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
 }
 
 TEST(TerminalTakeover, ResizesAreNoticedOnce) {
