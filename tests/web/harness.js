@@ -161,3 +161,39 @@ module.exports.showPaused = showPaused;
 module.exports.resumeShow = resumeShow;
 module.exports.skippedBy = skippedBy;
 module.exports.lastPress = lastPress;
+
+// The names of the site's own files, as its index.html gives them (they carry a hash of their
+// contents): { page, style, icon, program, module, all }, where all lists every file the page
+// loads.
+function siteNames(siteDir) {
+  const html = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
+  const find = (pattern, what) => {
+    const match = html.match(pattern);
+    if (!match) throw new Error(`index.html names no ${what}`);
+    return match[1];
+  };
+  const names = {
+    page: find(/<script src="([^"]+)"/, "page script"),
+    style: find(/<link rel="stylesheet" href="([^"]+)"/, "style"),
+    icon: find(/<link rel="icon" href="([^"]+)"/, "icon"),
+    program: find(/data-program="([^"]+)"/, "program"),
+    module: find(/data-module="([^"]+)"/, "module"),
+  };
+  names.all = [names.page, names.style, names.icon, names.program, names.module];
+  return names;
+}
+
+// Runs named test cases (async functions) side by side; one that throws is a failed check
+// under its own name, and the others run on.
+async function runCases(results, cases) {
+  await Promise.all(Object.entries(cases).map(async ([name, run]) => {
+    try {
+      await run();
+    } catch (error) {
+      results.check(`${name}: ran to the end`, false, String(error && error.stack || error));
+    }
+  }));
+}
+
+module.exports.siteNames = siteNames;
+module.exports.runCases = runCases;
