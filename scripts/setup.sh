@@ -19,6 +19,8 @@ packages=(
     tmux screen xterm
     # web build and its tests
     emscripten nodejs chromium firefox-esr
+    # the web site served by nginx with the site owners' configuration (its test)
+    nginx-light
     # install and package
     help2man desktop-file-utils lintian dpkg-dev file
 )

@@ -215,8 +215,10 @@ async function main() {
         return siteNames(into);
       };
       const again = make(path.join(siteDir, names.module), path.join(root, "rebuilt"));
+      // The module with a custom section added: still a valid module, with new bytes.
+      const customSection = Buffer.from([0, 5, 4, ...Buffer.from("test")]);
       const changedWasm = path.join(root, "changed.wasm");
-      fs.writeFileSync(changedWasm, Buffer.concat([fs.readFileSync(path.join(siteDir, names.module)), Buffer.from([0])]));
+      fs.writeFileSync(changedWasm, Buffer.concat([fs.readFileSync(path.join(siteDir, names.module)), customSection]));
       const changedDir = path.join(root, "rebuilt");
       const changed = make(changedWasm, changedDir);
       const files = fs.readdirSync(changedDir);
