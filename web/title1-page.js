@@ -81,6 +81,7 @@
   }
   function hidePanel() {
     panel.hidden = true;
+    panel.classList.remove("over-still");
     for (const button of [play, again, retry]) button.hidden = true;
   }
   // A failure the visitor can do nothing about but try again or go elsewhere: the details go to
@@ -235,6 +236,7 @@
     startRequested() {
       setState("ready");
       if (waitForVisitor) {
+        panel.classList.add("over-still");
         showPanel(reducedMotion ? "The show is an animation: play it when you like." : "", { buttons: [play], help: true });
         focusOurs(play);
       } else {

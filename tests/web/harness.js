@@ -197,3 +197,28 @@ async function runCases(results, cases) {
 
 module.exports.siteNames = siteNames;
 module.exports.runCases = runCases;
+
+// In the page: what of its texts and controls is off the screen or under another control, each
+// first scrolled into view as a visitor would (the panel scrolls when it cannot fit).
+function layoutFaults() {
+  const shown = (el) => el.getClientRects().length > 0;
+  const texts = [...document.querySelectorAll("#message h1, #status-text, #keys")].filter(shown);
+  const controls = [...document.querySelectorAll("button, a")].filter(shown);
+  const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const out = [];
+  for (const el of [...texts, ...controls]) {
+    el.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const box = el.getBoundingClientRect();
+    if (box.top < 0 || box.left < 0 || box.bottom > innerHeight + 0.5 || box.right > innerWidth + 0.5) {
+      out.push(`${el.id || el.tagName} off the screen`);
+    }
+    for (const control of controls) {
+      if (control !== el && !control.contains(el) && !el.contains(control) && meet(box, control.getBoundingClientRect())) {
+        out.push(`${el.id || el.tagName} under ${control.id}`);
+      }
+    }
+  }
+  return out;
+}
+
+module.exports.layoutFaults = layoutFaults;

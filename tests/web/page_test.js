@@ -13,7 +13,7 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const { chromium, devices } = require("playwright-core");
 const { Results, findOnPath, formatSeconds, lastPress, recordPcKeys, resumeShow, runCases, showPaused, siteCopy,
-        siteNames, skippedBy, stateIn } = require("./harness");
+        siteNames, skippedBy, stateIn, layoutFaults } = require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -367,26 +367,7 @@ async function main() {
       await Promise.all(sizes.flatMap(([width, height]) => states.map(async ({ name, url, state, options }) => {
         const { context, page } = await openPage(browser, url, { viewport: { width, height }, ...options });
         await waitForState(page, [state], 30000);
-        const faults = await page.evaluate(() => {
-          const shown = (el) => el.getClientRects().length > 0;
-          const texts = [...document.querySelectorAll("#message h1, #status-text, #keys")].filter(shown);
-          const controls = [...document.querySelectorAll("button, a")].filter(shown);
-          const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-          const out = [];
-          for (const el of [...texts, ...controls]) {
-            el.scrollIntoView({ block: "nearest", inline: "nearest" });
-            const box = el.getBoundingClientRect();
-            if (box.top < 0 || box.left < 0 || box.bottom > innerHeight + 0.5 || box.right > innerWidth + 0.5) {
-              out.push(`${el.id || el.tagName} off the screen`);
-            }
-            for (const control of controls) {
-              if (control !== el && !control.contains(el) && !el.contains(control) && meet(box, control.getBoundingClientRect())) {
-                out.push(`${el.id || el.tagName} under ${control.id}`);
-              }
-            }
-          }
-          return out;
-        });
+        const faults = await page.evaluate(layoutFaults);
         results.check(`${width}x${height}, ${name}: every text and control on the screen and clear of the others`,
                       faults.length === 0, faults);
         await context.close();
