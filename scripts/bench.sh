@@ -319,8 +319,8 @@ if [ -d "$site" ]; then
                 console.log(`${bytes.length} bytes (${zlib.gzipSync(bytes, { level: 9 }).length} gzipped, ${brotli.length} brotli)`);' "$file")" \
             "scripts/build-web.sh"
     done
-    row "web site: index.html, title1-web.js and .wasm together" \
-        "$(cat "$site"/index.html "$site"/title1-web.js "$site"/title1-web.wasm | wc -c) bytes" "scripts/build-web.sh"
+    row "web site: every file but title1.html together" \
+        "$(find "$site" -type f ! -name title1.html -exec cat {} + | wc -c) bytes" "scripts/build-web.sh"
     single_raw=$(stat -c %s "$site/title1.html")
     single_gzip=$(gzip -9c "$site/title1.html" | wc -c)
     goal "title1.html at most 200 KB raw and 80 KB gzipped" \
@@ -338,8 +338,14 @@ def out(*fields): print("|".join(str(f) for f in fields))
 for size, r in d["taskOverWall"].items():
     out("row", f"web page at {size}: main-thread task time over wall, median of 3 (range)",
         f"{r['median']:.3f} ({r['min']:.3f}-{r['max']:.3f})")
+for size, r in d["floorTaskOverWall"].items():
+    out("row", f"floor page at {size} (repaints a 320x200 canvas every rendering step), same run: task time over wall, median of 3 (range)",
+        f"{r['median']:.3f} ({r['min']:.3f}-{r['max']:.3f})")
 task = d["taskOverWall"]["1280x800"]["median"]
 out("goal", "web page at 1280x800: main-thread task time over wall at most 0.06", task <= 0.06, f"{task:.3f}")
+floor = d["floorTaskOverWall"]["1280x800"]["median"]
+out("goal", "web page at 1280x800: main-thread task time over wall at most the floor page's", task <= floor,
+    f"{task:.3f} against {floor:.3f}")
 for rate, runs in d["throttled"].items():
     out("row", f"web page, CPU {rate} slower: longest gap between painted frames, 3 runs",
         ", ".join(f"{r['paintGapMaxMs']:.0f}" for r in runs) + " ms")
