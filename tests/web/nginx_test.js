@@ -110,6 +110,18 @@ async function main() {
                           program[1].headers["content-type"] === "application/wasm",
                       program.map((r) => r.headers));
       },
+      async singleFile() {
+        const context = await browser.newContext();
+        const page = await context.newPage();
+        const errors = [];
+        page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+        const response = await page.goto(site + "title1.html");
+        await page.waitForFunction(() => window.title1 && window.title1.emulatedNs >= 0.3e9, null, { timeout: 60000 });
+        results.check("title1.html through nginx: no-cache, gzip, and it plays with no console error",
+                      response.headers()["cache-control"] === "no-cache" && response.headers()["content-encoding"] === "gzip" &&
+                          errors.length === 0, { headers: response.headers(), errors });
+        await context.close();
+      },
       async plays() {
         const context = await browser.newContext();
         // What the message says at each rendering step while loading, seen by the page itself.
@@ -167,7 +179,12 @@ async function main() {
   process.exit(results.finish());
 }
 
-main().catch((error) => {
-  console.error(`nginx_test.js: ${error && error.stack || error}`);
-  process.exit(1);
-});
+// nginx with the notes' configuration, for measurements too (Lighthouse).
+module.exports = { startNginx };
+
+if (require.main === module) {
+  main().catch((error) => {
+    console.error(`nginx_test.js: ${error && error.stack || error}`);
+    process.exit(1);
+  });
+}
