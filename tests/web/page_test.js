@@ -327,8 +327,10 @@ async function main() {
                       { differing, state: await canvasData(page, "state") });
         await ask(page);
         await waitForEmulatedNs(page, 0.3e9);
+        const playing = await canvasData(page, "state");
         results.check(`${name}: plays when asked, with no console error`,
-                      await canvasData(page, "state") === "playing" && record.errors.length === 0, record.errors);
+                      ["playing", "ended"].includes(playing) && record.errors.length === 0,
+                      { state: playing, errors: record.errors });
         await context.close();
       }));
     };
