@@ -31,3 +31,4 @@ cmake --build "$build" -j "${TITLE1_WEB_JOBS:-4}"
 
 echo "site: $build/site"
 (cd "$build/site" && wc -c -- *)
+echo "title1.html needs: Content-Security-Policy: $(cat "$build/title1-html-policy.txt")"
