@@ -4,7 +4,8 @@
 // visitor takes: the show plays, Escape skips, "play again" has the focus so Enter replays, a
 // click on the picture skips, the single file plays; under a strict Content-Security-Policy it
 // plays, and one that refuses the program gets a plain sentence; with ?autoplay=0 it waits for
-// "play"; at 320x180 no text runs under a control or off the screen.
+// "play", and so it does for a visitor who prefers reduced motion; at 320x180 no text runs under
+// a control or off the screen.
 //
 // Usage: node firefox_test.js SITE_DIR TITLE1_CAPTURE
 "use strict";
@@ -159,6 +160,39 @@ async function main() {
                         faults.length === 0, faults);
           await page.close();
         }
+      }
+    };
+    // A visitor who prefers reduced motion (a Firefox of its own, with the preference set):
+    // the finished picture and play, and the show only when asked.
+    cases.reducedMotion = async () => {
+      const reduced = await puppeteer.launch({
+        browser: "firefox", protocol: "webDriverBiDi", executablePath: firefox, headless: true,
+        userDataDir: path.join(root, "profile-reduced"), env: { ...process.env, HOME: root },
+        extraPrefsFirefox: { "ui.prefersReducedMotion": 1 },
+      });
+      try {
+        const { page, errors } = await openPage(reduced, `${server.origin}/show/`, []);
+        await waitForState(page, ["ready", "error"]);
+        await new Promise((resolve) => setTimeout(resolve, 500));  // long enough for a show that would start by itself
+        const waiting = await page.evaluate(() => ({
+          state: document.getElementById("screen").dataset.state, frame: window.title1.frame,
+          play: !document.getElementById("play").hidden,
+          // The finished picture: the title word's band of colours is on the canvas.
+          lit: (() => {
+            const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 320, 200).data;
+            let count = 0;
+            for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] > 0) ++count;
+            return count;
+          })(),
+        }));
+        results.check("Firefox, reduced motion: the finished picture and play, waiting",
+                      waiting.state === "ready" && waiting.frame === -1 && waiting.play && waiting.lit > 2000, waiting);
+        await page.keyboard.press("Enter");
+        await waitForState(page, ["playing", "ended", "error"]);
+        results.check("Firefox, reduced motion: Enter plays, with no console error",
+                      await canvasData(page, "state") !== "error" && errors.length === 0, errors);
+      } finally {
+        await reduced.close();
       }
     };
     for (const [name, run] of Object.entries(cases)) await runCases(results, { [name]: run });
