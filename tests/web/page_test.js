@@ -456,13 +456,20 @@ async function main() {
       const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
       results.check("the screen is left black, with a play again control that has the focus",
                     black && await page.isVisible("#again") && focused === "again", { black, focused });
-      const framesBefore = Number(await canvasData(page, "frame"));
+      // The first frame the replay hands over, as the page gets it, however late this test looks.
+      await page.evaluate(() => {
+        const show = window.Module.page.showFrame;
+        window.Module.page.showFrame = (...args) => {
+          if (window.replayFirstFrame === undefined) window.replayFirstFrame = args[2];
+          return show(...args);
+        };
+      });
       await page.keyboard.press("Enter");
-      await waitForState(page, ["playing"], 5000);
-      await page.waitForFunction((n) => window.title1.frame >= 0 && window.title1.frame < n,
-                                 framesBefore, { timeout: 10000 });
+      await waitForState(page, ["playing", "ended"], 10000);
+      await page.waitForFunction(() => window.replayFirstFrame !== undefined, null, { timeout: 10000 });
+      const firstFrame = await page.evaluate(() => window.replayFirstFrame);
       results.check("Enter on play again starts the show from the beginning",
-                    !(await page.isVisible("#again")));
+                    firstFrame === 0, { firstFrame });
       results.check("the skipped run has no console error", record.errors.length === 0, record.errors);
       await context.close();
     };
