@@ -4,8 +4,8 @@
 // visitor takes: the show plays, Escape skips, "play again" has the focus so Enter replays, a
 // click on the picture skips, the single file plays; under a strict Content-Security-Policy it
 // plays, and one that refuses the program gets a plain sentence; with ?autoplay=0 it waits for
-// "play", and so it does for a visitor who prefers reduced motion; at 320x180 no text runs under
-// a control or off the screen.
+// "play", and so it does for a visitor who prefers reduced motion; S saves the picture's own
+// pixels; at 320x180 no text runs under a control or off the screen.
 //
 // Usage: node firefox_test.js SITE_DIR TITLE1_CAPTURE
 "use strict";
@@ -15,7 +15,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const puppeteer = require("puppeteer-core");
-const { Results, findOnPath, lastPress, layoutFaults, recordPcKeys, resumeShow, runCases, showPaused, siteCopy,
+const { Results, findOnPath, formatSeconds, lastPress, layoutFaults, recordPcKeys, resumeShow, runCases, showPaused, siteCopy,
         siteNames, skippedBy, stateIn } = require("./harness");
 const { startServer } = require("./server");
 
@@ -161,6 +161,38 @@ async function main() {
           await page.close();
         }
       }
+    };
+    // S saves the picture on the screen: the link the page clicks to download it, caught in
+    // the page, holds a 320x200 PNG of the pixels title1-capture --png writes.
+    cases.savePicture = async () => {
+      const { page, errors } = await openPage(browser, `${server.origin}/show/?at=3.5`, []);
+      await waitForState(page, ["held", "error"]);
+      const emulatedNs = Number(await canvasData(page, "emulatedNs"));
+      const still = path.join(root, "still.png");
+      execFileSync(capture, ["--png", `${formatSeconds(emulatedNs)}:${still}`]);
+      await page.evaluate(() => {
+        HTMLAnchorElement.prototype.click = function () {
+          window.saved = { name: this.download, href: this.href };
+        };
+      });
+      await page.keyboard.press("s");
+      await page.waitForFunction(() => window.saved !== undefined, { timeout: 10000 });
+      const compared = await page.evaluate(async (stillBase64) => {
+        const pixels = async (blob) => {
+          const bitmap = await createImageBitmap(blob, { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+          const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d");
+          context.drawImage(bitmap, 0, 0);
+          return { size: [bitmap.width, bitmap.height], data: context.getImageData(0, 0, bitmap.width, bitmap.height).data };
+        };
+        const saved = await pixels(await (await fetch(window.saved.href)).blob());
+        const bytes = Uint8Array.from(atob(stillBase64), (c) => c.charCodeAt(0));
+        const expected = await pixels(new Blob([bytes], { type: "image/png" }));
+        return { name: window.saved.name, size: saved.size, differing: saved.data.findIndex((v, i) => v !== expected.data[i]) };
+      }, fs.readFileSync(still).toString("base64"));
+      results.check("Firefox: S saves title1-YYYYMMDD-HHMMSS.png, 320x200, the pixels of title1-capture --png",
+                    /^title1-\d{8}-\d{6}\.png$/.test(compared.name) && compared.size.join("x") === "320x200" &&
+                        compared.differing < 0 && errors.length === 0, { ...compared, errors });
+      await page.close();
     };
     // A visitor who prefers reduced motion (a Firefox of its own, with the preference set):
     // the finished picture and play, and the show only when asked.
