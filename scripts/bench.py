@@ -445,9 +445,9 @@ class Bench:
                 capture_output=True, text=True).stdout.strip() if have("node") else "?"
             self.row(f"web site: {file.name}", f"{len(data)} bytes ({len(gzip.compress(data, 9))} "
                      f"gzipped, {brotli} brotli)", "scripts/build-web.sh")
-        together = sum((site / n).stat().st_size for n in ["index.html", "title1-web.js",
-                                                            "title1-web.wasm"])
-        self.row("web site: index.html, title1-web.js and .wasm together", f"{together} bytes",
+        together = sum(f.stat().st_size for f in site.iterdir()
+                       if f.is_file() and f.name != "title1.html")
+        self.row("web site: every file but title1.html together", f"{together} bytes",
                  "scripts/build-web.sh")
         single = (site / "title1.html").read_bytes()
         raw, packed = len(single), len(gzip.compress(single, 9))
@@ -462,9 +462,17 @@ class Bench:
         for size, r in d["taskOverWall"].items():
             self.row(f"web page at {size}: main-thread task time over wall, median of 3 (range)",
                      f"{r['median']:.3f} ({r['min']:.3f}-{r['max']:.3f})", command)
+        for size, r in d.get("floorTaskOverWall", {}).items():
+            self.row(f"floor page at {size} (repaints a 320x200 canvas every rendering step), "
+                     "same run: task time over wall, median of 3 (range)",
+                     f"{r['median']:.3f} ({r['min']:.3f}-{r['max']:.3f})", command)
         task = d["taskOverWall"]["1280x800"]["median"]
         self.goal("web page at 1280x800: main-thread task time over wall at most 0.06",
                   f"{task:.3f}", task <= 0.06)
+        if "floorTaskOverWall" in d:
+            floor = d["floorTaskOverWall"]["1280x800"]["median"]
+            self.goal("web page at 1280x800: main-thread task time over wall at most the floor "
+                      "page's", f"{task:.3f} against {floor:.3f}", task <= floor)
         for rate, runs in d["throttled"].items():
             self.row(f"web page, CPU {rate} slower: longest gap between painted frames, 3 runs",
                      ", ".join(f"{r['paintGapMaxMs']:.0f}" for r in runs) + " ms", command)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the web version of title1 with Debian's emscripten: a static site of three files
-# (index.html, title1-web.js, title1-web.wasm) in BUILD_DIR/site, and the headless trace program
-# for node, BUILD_DIR/title1-web-trace.js. Nothing is downloaded.
+# Builds the web version of title1 with Debian's emscripten: a static site (index.html, its
+# script, style and icon, the program's .js and .wasm, under names that carry a hash of their
+# contents, and the single-file title1.html) in BUILD_DIR/site, and the headless trace program
+# for node, BUILD_DIR/title1-web-trace.js. Prints the Content-Security-Policy title1.html needs
+# (index.html needs only default-src 'self'; script-src 'self' 'wasm-unsafe-eval'). Nothing is
+# downloaded.
 #
 # Usage: scripts/build-web.sh [BUILD_DIR]      (default build-web)
 set -euo pipefail
@@ -27,4 +30,5 @@ emcmake cmake -S hosts/web -B "$build" -G Ninja \
 cmake --build "$build" -j "${TITLE1_WEB_JOBS:-4}"
 
 echo "site: $build/site"
-(cd "$build/site" && wc -c index.html title1-web.js title1-web.wasm title1.html)
+(cd "$build/site" && wc -c -- *)
+echo "title1.html needs: Content-Security-Policy: $(cat "$build/title1-html-policy.txt")"

@@ -21,6 +21,8 @@ packages=(
     time
     # web build and its tests
     emscripten nodejs chromium firefox-esr
+    # the web site served by nginx with the site owners' configuration (its test)
+    nginx-light
     # install and package
     help2man desktop-file-utils lintian dpkg-dev file
 )

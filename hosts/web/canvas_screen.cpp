@@ -18,12 +18,6 @@ EM_JS(void, pageShowFrame, (const void* rgba, int changed, double frame, double 
 // Keeps the run asleep for good: the picture stays as it is.
 EM_ASYNC_JS(void, pageHold, (), { await Module.page.hold(); });
 
-// ImageData holds bytes R, G, B, A; on WebAssembly's little-endian memory that is the 32-bit
-// word 0xAABBGGRR.
-constexpr std::uint32_t toCanvasPixel(std::uint32_t rgb) {
-    return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
-}
-
 // Whether two buffers of `bytes` (a multiple of 8) hold the same bytes, compared eight at a
 // time: the C library's memcmp goes byte by byte here.
 bool sameBytes(const void* a, const void* b, std::size_t bytes) {

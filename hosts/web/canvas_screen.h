@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -14,6 +15,12 @@
 #include "platform/virtual_pc.h"
 
 namespace title1 {
+
+// ImageData holds bytes R, G, B, A; on WebAssembly's little-endian memory that is the 32-bit
+// word 0xAABBGGRR.
+constexpr std::uint32_t toCanvasPixel(std::uint32_t rgb) {
+    return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
+}
 
 // Test settings of the page, from its address.
 struct PageSettings {

@@ -1,16 +1,19 @@
-// title1 in a web page: plays the show on the page's canvas as soon as the page has loaded,
-// paced by the browser's clock, and again each time the viewer asks for it. The page's script
-// (web/index.html) draws, keeps the figures on the canvas for tests, and sends key events here.
+// title1 in a web page: plays the show on the page's canvas once the page lets it start (when
+// the picture is in view, or when the visitor asks), paced by the browser's clock, and again
+// each time the viewer asks for it. The page's script (web/title1-page.js) draws, keeps the
+// figures on the canvas for tests, and sends key events here.
 #include <emscripten.h>
 
 #include <array>
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "hosts/headless/pass_cost.h"
 #include "hosts/live/live_stats.h"
 #include "hosts/web/browser_clock.h"
+#include "hosts/web/finished_still.h"
 #include "hosts/web/web_play.h"
 
 namespace {
@@ -28,6 +31,15 @@ EM_JS(void, pageSetState, (const char* state), { Module.page.setState(UTF8ToStri
 EM_JS(void, pageEnded, (const char* statsJson), { Module.page.ended(UTF8ToString(statsJson)); });
 
 EM_JS(void, pageFailed, (const char* message), { Module.page.failed(UTF8ToString(message)); });
+
+// Whether the page waits for the visitor to ask before the first run, showing a still.
+EM_JS(int, pageWantsStill, (), { return Module.page.wantsStill() ? 1 : 0; });
+
+// Hands the page a 320x200 RGBA picture to show until the show starts.
+EM_JS(void, pageShowStill, (const void* rgba), { Module.page.showStill(rgba); });
+
+// Sleeps until the page lets the first run start.
+EM_ASYNC_JS(void, pageAwaitStart, (), { await Module.page.startRequested(); });
 
 // Sleeps until the viewer asks to play the show again.
 EM_ASYNC_JS(void, pageAwaitReplay, (), { await Module.page.replayRequested(); });
@@ -88,6 +100,13 @@ int main() {
     settings.holdAt = settingInstant("at");
     settings.illegalAt = settingInstant("illegal");
     settings.loopsPerSecond = settingLoopsPerSecond();
+    if (pageWantsStill()) {
+        const std::optional<std::int64_t> loops = settings.loopsPerSecond;
+        const std::vector<std::uint32_t> still = title1::finishedPicture(
+            loops ? title1::costsForLoopsPerSecond(*loops) : title1::periodMachine);
+        if (!still.empty()) pageShowStill(still.data());
+    }
+    pageAwaitStart();
     title1::CanvasScreen screen(settings);
     title1::BrowserClock clock;
     liveScreen = &screen;

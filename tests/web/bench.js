@@ -1,11 +1,14 @@
 // Measures the web page in Debian's Chromium through playwright-core and the DevTools protocol,
-// and prints one JSON object: main-thread cost over the whole show at two desktop sizes, the
+// and prints one JSON object: main-thread cost over the whole show at two desktop sizes, beside
+// that of the floor page in the same run (a page that only repaints a 320x200 canvas, scaled as
+// the page scales it, at every rendering step for as long as the show lasts), the
 // longest gap between painted frames and the show's length with the CPU throttled, the first
 // paint and the first picture on a slow link, and the sizes of the site and the single file.
 // Wall-clock figures, so they are measured here and written to docs/performance.md by
 // scripts/bench.sh, never asserted by the tests.
 //
-// Usage: node bench.js SITE_DIR [RUNS]
+// Usage: node bench.js SITE_DIR [RUNS [SHOW_MS]]      (SHOW_MS: the floor page's length,
+//                                                      by default the show's 5,884 ms)
 "use strict";
 
 const fs = require("node:fs");
@@ -138,21 +141,62 @@ function sizes(folder) {
   return out;
 }
 
+// The floor page, in a folder of its own: what any page that shows 320x200 pictures at the
+// display's rate costs at the least. It keeps the page's data-state so that cost() measures it
+// alike.
+function floorSite(folder, showMs) {
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, "index.html"), `<!doctype html>
+<meta charset="utf-8"><title>floor</title>
+<style>html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+canvas { position: fixed; image-rendering: pixelated; }</style>
+<canvas id="screen" width="320" height="200" data-state="loading"></canvas>
+<script>
+const canvas = document.getElementById("screen");
+const w = Math.min(innerWidth, Math.floor(innerHeight * 4 / 3)), h = Math.floor(w * 3 / 4);
+Object.assign(canvas.style, { left: (innerWidth - w) / 2 + "px", top: (innerHeight - h) / 2 + "px", width: w + "px", height: h + "px" });
+const context = canvas.getContext("2d", { alpha: false });
+const image = new ImageData(320, 200);
+const words = new Uint32Array(image.data.buffer);
+let start = null, frame = 0;
+function step(now) {
+  if (start === null) { start = now; canvas.dataset.state = "playing"; }
+  words.fill(0xff000000 | (++frame * 2654435761 >>> 8));
+  context.putImageData(image, 0, 0);
+  if (now - start < ${showMs}) requestAnimationFrame(step); else canvas.dataset.state = "ended";
+}
+requestAnimationFrame(step);
+</script>
+`);
+  return folder;
+}
+
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const range = (values) => ({ median: median(values), min: Math.min(...values), max: Math.max(...values), runs: values });
 
-async function main(siteDir, runs) {
+async function main(siteDir, runs, showMs) {
   const server = await startServer(path.resolve(siteDir));
   const gzipServer = await startServer(path.resolve(siteDir), { gzip: true });
+  const floorDir = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "title1-floor-"));
+  const floor = await startServer(floorSite(floorDir, showMs));
   const browser = await chromium.launch({ executablePath: findOnPath("chromium"), args: ["--no-sandbox"] });
   const url = server.origin + "/";
   const result = { sizes: sizes(siteDir) };
   try {
     const repeat = async (fn) => { const out = []; for (let i = 0; i < runs; ++i) out.push(await fn()); return out; };
-    result.taskOverWall = {
-      "1280x800": range(await repeat(() => cost(browser, url, { width: 1280, height: 800 }))),
-      "1920x1080": range(await repeat(() => cost(browser, url, { width: 1920, height: 1080 }))),
-    };
+    // The page and the floor page turn about, so that both see the same machine.
+    const floorUrl = floor.origin + "/";
+    result.taskOverWall = {};
+    result.floorTaskOverWall = {};
+    for (const [width, height] of [[1280, 800], [1920, 1080]]) {
+      const page = [], least = [];
+      for (let i = 0; i < runs; ++i) {
+        page.push(await cost(browser, url, { width, height }));
+        least.push(await cost(browser, floorUrl, { width, height }));
+      }
+      result.taskOverWall[`${width}x${height}`] = range(page);
+      result.floorTaskOverWall[`${width}x${height}`] = range(least);
+    }
     result.firstPictureMs = range(await repeat(() => firstPicture(browser, url)));
     result.throttled = {};
     for (const rate of [4, 6]) result.throttled[rate + "x"] = await repeat(() => throttled(browser, url, rate));
@@ -167,20 +211,22 @@ async function main(siteDir, runs) {
     await browser.close();
     await server.stop();
     await gzipServer.stop();
+    await floor.stop();
+    fs.rmSync(floorDir, { recursive: true, force: true });
   }
   console.log(JSON.stringify(result, null, 1));
 }
 
 // The measurements one by one, for comparisons of two versions of the page.
-module.exports = { cost, throttled, slowLink, firstPicture, sizes };
+module.exports = { cost, throttled, slowLink, firstPicture, sizes, floorSite };
 
 if (require.main === module) {
-  const [siteDir, runsText = "3"] = process.argv.slice(2);
+  const [siteDir, runsText = "3", showMsText = "5884"] = process.argv.slice(2);
   if (!siteDir) {
-    console.error("usage: node bench.js SITE_DIR [RUNS]");
+    console.error("usage: node bench.js SITE_DIR [RUNS [SHOW_MS]]");
     process.exit(2);
   }
-  main(siteDir, Number(runsText)).catch((error) => {
+  main(siteDir, Number(runsText), Number(showMsText)).catch((error) => {
     console.error("bench.js: " + (error && error.message || error));
     process.exit(1);
   });

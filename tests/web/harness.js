@@ -161,3 +161,64 @@ module.exports.showPaused = showPaused;
 module.exports.resumeShow = resumeShow;
 module.exports.skippedBy = skippedBy;
 module.exports.lastPress = lastPress;
+
+// The names of the site's own files, as its index.html gives them (they carry a hash of their
+// contents): { page, style, icon, program, module, all }, where all lists every file the page
+// loads.
+function siteNames(siteDir) {
+  const html = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
+  const find = (pattern, what) => {
+    const match = html.match(pattern);
+    if (!match) throw new Error(`index.html names no ${what}`);
+    return match[1];
+  };
+  const names = {
+    page: find(/<script src="([^"]+)"/, "page script"),
+    style: find(/<link rel="stylesheet" href="([^"]+)"/, "style"),
+    icon: find(/<link rel="icon" href="([^"]+)"/, "icon"),
+    program: find(/data-program="([^"]+)"/, "program"),
+    module: find(/data-module="([^"]+)"/, "module"),
+  };
+  names.all = [names.page, names.style, names.icon, names.program, names.module];
+  return names;
+}
+
+// Runs named test cases (async functions) side by side; one that throws is a failed check
+// under its own name, and the others run on.
+async function runCases(results, cases) {
+  await Promise.all(Object.entries(cases).map(async ([name, run]) => {
+    try {
+      await run();
+    } catch (error) {
+      results.check(`${name}: ran to the end`, false, String(error && error.stack || error));
+    }
+  }));
+}
+
+module.exports.siteNames = siteNames;
+module.exports.runCases = runCases;
+
+// In the page: what of its texts and controls is off the screen or under another control, each
+// first scrolled into view as a visitor would (the panel scrolls when it cannot fit).
+function layoutFaults() {
+  const shown = (el) => el.getClientRects().length > 0;
+  const texts = [...document.querySelectorAll("#message h1, #status-text, #keys")].filter(shown);
+  const controls = [...document.querySelectorAll("button, a")].filter(shown);
+  const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const out = [];
+  for (const el of [...texts, ...controls]) {
+    el.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const box = el.getBoundingClientRect();
+    if (box.top < 0 || box.left < 0 || box.bottom > innerHeight + 0.5 || box.right > innerWidth + 0.5) {
+      out.push(`${el.id || el.tagName} off the screen`);
+    }
+    for (const control of controls) {
+      if (control !== el && !control.contains(el) && !el.contains(control) && meet(box, control.getBoundingClientRect())) {
+        out.push(`${el.id || el.tagName} under ${control.id}`);
+      }
+    }
+  }
+  return out;
+}
+
+module.exports.layoutFaults = layoutFaults;

@@ -12,8 +12,8 @@ const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
 const { chromium, devices } = require("playwright-core");
-const { Results, findOnPath, formatSeconds, lastPress, recordPcKeys, resumeShow, showPaused, siteCopy, skippedBy,
-        stateIn } = require("./harness");
+const { Results, findOnPath, formatSeconds, lastPress, recordPcKeys, resumeShow, runCases, showPaused, siteCopy,
+        siteNames, skippedBy, stateIn, layoutFaults } = require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -22,7 +22,7 @@ if (!siteDir || !capture) {
   process.exit(2);
 }
 
-const siteFiles = ["index.html", "title1-web.js", "title1-web.wasm"];
+const names = siteNames(siteDir);
 const calibrationEndNs = 1.1e9;  // the skip keys are armed from here on (about 1.04 s)
 
 // A page, with its console errors, page errors and requests recorded. `options` are the
@@ -124,7 +124,7 @@ async function screenPicture(page, pngBytes) {
     const box = document.getElementById("screen").getBoundingClientRect();
     const device = [box.left, box.top, box.width, box.height].map((v) => v * ratio);
     const [left, top, w, h] = device.map(Math.round);
-    const control = document.getElementById("fullscreen").getBoundingClientRect();
+    const control = document.getElementById("controls").getBoundingClientRect();
     const inControl = (x, y) => x >= control.left * ratio - 1 && x < control.right * ratio + 1 &&
                                 y >= control.top * ratio - 1 && y < control.bottom * ratio + 1;
     const colour = (image, x, y) => {
@@ -204,6 +204,178 @@ async function main() {
   };
 
   try {
+    // A rebuild with a changed module gives it a new name, which index.html names, and leaves
+    // no old name behind; an unchanged file keeps its name. Made by the site builder itself from
+    // the built files, without a rebuild of the program.
+    const hashedNames = async () => {
+      const makeSite = path.join(__dirname, "../../hosts/web/make_site.js");
+      const webDir = path.join(__dirname, "../../web");
+      const make = (wasmPath, into) => {
+        execFileSync("node", [makeSite, webDir, path.join(siteDir, names.program), wasmPath, into, into + ".policy"]);
+        return siteNames(into);
+      };
+      const again = make(path.join(siteDir, names.module), path.join(root, "rebuilt"));
+      // The module with a custom section added: still a valid module, with new bytes.
+      const customSection = Buffer.from([0, 5, 4, ...Buffer.from("test")]);
+      const changedWasm = path.join(root, "changed.wasm");
+      fs.writeFileSync(changedWasm, Buffer.concat([fs.readFileSync(path.join(siteDir, names.module)), customSection]));
+      const changedDir = path.join(root, "rebuilt");
+      const changed = make(changedWasm, changedDir);
+      const files = fs.readdirSync(changedDir);
+      results.check("the same files make the same names; a changed module a new name that index.html names",
+                    again.all.join() === names.all.join() && changed.module !== names.module &&
+                        /^title1-web\.[0-9a-f]{12}\.wasm$/.test(changed.module) && files.includes(changed.module) &&
+                        !files.includes(names.module) && changed.program === names.program,
+                    { names: names.all, changed: changed.all, files });
+    };
+
+    // Served with a strict Content-Security-Policy the site plays; one that refuses to compile
+    // WebAssembly gets a plain sentence; the single file plays under the policy of its hashes.
+    const strictPolicy = async () => {
+      const csp = (policy) => ({ headers: { "Content-Security-Policy": policy } });
+      const strict = await serve(siteDir, csp("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"));
+      const plays = await openPage(browser, strict.origin + "/");
+      await waitForEmulatedNs(plays.page, 0.5e9);
+      results.check("under default-src 'self'; script-src 'self' 'wasm-unsafe-eval' the site plays, styled, with no console error",
+                    plays.record.errors.length === 0 &&
+                        await plays.page.$eval("#controls", (c) => getComputedStyle(c).position) === "fixed",
+                    plays.record.errors);
+      await plays.context.close();
+
+      const refusing = await serve(siteDir, csp("default-src 'self'"));
+      const refused = await openPage(browser, refusing.origin + "/");
+      await waitForState(refused.page, ["error", "playing"], 30000);
+      const text = await refused.page.textContent("#status-text");
+      results.check("a policy that refuses the program gets a plain sentence that says so",
+                    await canvasData(refused.page, "state") === "error" && /security policy/.test(text) &&
+                        await refused.page.isVisible("#status-text") && !(await refused.page.isVisible("#retry")),
+                    { text });
+      await refused.context.close();
+
+      // The single file's policy, worked out here from its inline parts, is the one the build printed.
+      const single = fs.readFileSync(path.join(siteDir, "title1.html"), "utf8");
+      const hash = (code) => `'sha256-${require("node:crypto").createHash("sha256").update(code, "utf8").digest("base64")}'`;
+      const scripts = [...single.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => hash(m[1]));
+      const styles = [...single.matchAll(/<style>([\s\S]*?)<\/style>/g)].map((m) => hash(m[1]));
+      const policy = `default-src 'none'; script-src ${scripts.join(" ")} 'wasm-unsafe-eval'; style-src ${styles.join(" ")}; img-src data:`;
+      const printed = fs.readFileSync(path.join(siteDir, "..", "title1-html-policy.txt"), "utf8").trim();
+      results.check("the build prints the single file's policy", printed === policy, { printed, policy });
+      const singleServer = await serve(siteDir, csp(policy));
+      const alone = await openPage(browser, singleServer.origin + "/title1.html");
+      await waitForEmulatedNs(alone.page, 0.5e9);
+      results.check("title1.html plays under its policy with no console error", alone.record.errors.length === 0,
+                    alone.record.errors);
+      await alone.context.close();
+    };
+
+    // S and the control save the picture on the screen as a 320x200 PNG of the same pixels as
+    // title1-capture --png; S never reaches the virtual PC and does not skip.
+    const savePicture = async () => {
+      const { context, page, record } = await openPage(browser, site + "?at=3.5");
+      await waitForState(page, ["held", "error"], 30000);
+      const stillBytes = stillOf(page, root, Number(await canvasData(page, "emulatedNs")));
+      const saved = async (act) => {
+        const [download] = await Promise.all([page.waitForEvent("download"), act()]);
+        return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
+      };
+      for (const [how, act] of [["S", () => page.keyboard.press("s")], ["the control", () => page.click("#save")]]) {
+        const file = await saved(act);
+        const pixels = await canvasAndPng(page, file.bytes);
+        const still = await canvasAndPng(page, stillBytes);
+        const size = [file.bytes.readUInt32BE(16), file.bytes.readUInt32BE(20)];
+        results.check(`${how} saves the picture: title1-YYYYMMDD-HHMMSS.png, 320x200, the pixels of title1-capture --png`,
+                      /^title1-\d{8}-\d{6}\.png$/.test(file.name) && size.join("x") === "320x200" &&
+                          pixels.png.every((v, i) => v === still.png[i]),
+                      { name: file.name, size });
+      }
+      await context.close();
+
+      const playing = await openPage(browser, site, {}, recordPcKeys, { pauseAt: [calibrationEndNs + 0.3e9] });
+      await atPause(playing.page, async () => {
+        await Promise.all([playing.page.waitForEvent("download"), playing.page.keyboard.press("s")]);
+        await Promise.all([playing.page.waitForEvent("download"), playing.page.keyboard.press("Shift+S")]);
+      });
+      await waitForState(playing.page, ["ended", "error"], 30000);
+      const endNs = Number(await canvasData(playing.page, "emulatedNs"));
+      // (Shift itself goes over, as any key the page does not keep.)
+      const handed = await playing.page.evaluate(() => window.pcKeys.filter((k) => k.code === "KeyS").length);
+      results.check("S during the show saves, reaches the virtual PC as nothing and does not skip",
+                    handed === 0 && endNs > nativeEndNs - 20e6 && record.errors.length === 0 &&
+                        playing.record.errors.length === 0, { handed, endNs });
+      await playing.context.close();
+    };
+
+    // With ?autoplay=0, or when the visitor prefers reduced motion, the page shows the finished
+    // picture and "play", and plays only when asked (the control, Enter).
+    const waitForVisitor = async () => {
+      const summary = JSON.parse(execFileSync(capture, ["--summary"]));
+      const holdNs = summary.phases.find((phase) => phase.name === "holdPicture").start * 1e9 + 0.1e9;
+      const finished = stillOf(null, root, Math.round(holdNs));
+      const ways = [
+        { name: "?autoplay=0", url: site + "?autoplay=0", options: {}, ask: (page) => page.click("#play") },
+        { name: "reduced motion", url: site, options: { reducedMotion: "reduce" }, ask: (page) => page.keyboard.press("Enter") },
+      ];
+      await Promise.all(ways.map(async ({ name, url, options, ask }) => {
+        const { context, page, record } = await openPage(browser, url, options);
+        await waitForState(page, ["ready", "error"], 30000);
+        await page.waitForTimeout(500);  // long enough for a show that would start by itself
+        const still = await canvasAndPng(page, finished);
+        const differing = still.png.findIndex((v, i) => v !== still.shown[i]);
+        results.check(`${name}: the finished picture and play, waiting`,
+                      await canvasData(page, "state") === "ready" && Number(await canvasData(page, "frame")) === -1 &&
+                          differing < 0 && await page.isVisible("#play") && await page.isVisible("#keys"),
+                      { differing, state: await canvasData(page, "state") });
+        await ask(page);
+        await waitForEmulatedNs(page, 0.3e9);
+        const playing = await canvasData(page, "state");
+        results.check(`${name}: plays when asked, with no console error`,
+                      ["playing", "ended"].includes(playing) && record.errors.length === 0,
+                      { state: playing, errors: record.errors });
+        await context.close();
+      }));
+    };
+
+    // axe-core finds nothing in any state the visitor sees.
+    const axe = async () => {
+      const axePath = require.resolve("axe-core/axe.min.js");
+      const states = [
+        { name: "waiting for play", url: site + "?autoplay=0", state: "ready" },
+        { name: "playing (held)", url: site + "?at=3.5", state: "held" },
+        { name: "ended", url: site, state: "ended" },
+        { name: "failed", url: (await serve(siteCopy(siteDir, path.join(root, "axe-no-wasm"), { [names.module]: null }))).origin + "/",
+          state: "error" },
+      ];
+      await Promise.all(states.map(async ({ name, url, state }) => {
+        const { context, page } = await openPage(browser, url);
+        await waitForState(page, [state], 30000);
+        await page.addScriptTag({ path: axePath });
+        const violations = await page.evaluate(async () =>
+          (await window.axe.run(document)).violations.map((v) => ({ id: v.id, nodes: v.nodes.map((n) => n.html) })));
+        results.check(`axe-core: no violations ${name}`, violations.length === 0, violations);
+        await context.close();
+      }));
+    };
+
+    // Down to 320x180, no text runs under a control or off the screen: the message is above the
+    // buttons, and what cannot fit scrolls into view.
+    const smallViewports = async () => {
+      const missing = await serve(siteCopy(siteDir, path.join(root, "small-no-js"), { [names.program]: null }));
+      const states = [
+        { name: "a failure", url: missing.origin + "/", state: "error" },
+        { name: "waiting for play", url: site + "?autoplay=0", state: "ready", options: { reducedMotion: "reduce" } },
+        { name: "ended", url: site, state: "ended" },
+      ];
+      const sizes = [[320, 180], [422, 195], [390, 844]];
+      await Promise.all(sizes.flatMap(([width, height]) => states.map(async ({ name, url, state, options }) => {
+        const { context, page } = await openPage(browser, url, { viewport: { width, height }, ...options });
+        await waitForState(page, [state], 30000);
+        const faults = await page.evaluate(layoutFaults);
+        results.check(`${width}x${height}, ${name}: every text and control on the screen and clear of the others`,
+                      faults.length === 0, faults);
+        await context.close();
+      })));
+    };
+
     const held = async () => {
       // 1600x1200: the picture 5 across by 6 down, so each frame pixel is a block of screen pixels.
       const { context, page, record } = await openPage(browser, site + "?at=3.5", { viewport: { width: 1600, height: 1200 } });
@@ -254,9 +426,11 @@ async function main() {
       await glow.context.close();
 
       const fetched = record.requests.map((url) => url.replace(/\?.*$/, ""));
-      const allowed = new Set([site, ...siteFiles.slice(1).map((f) => site + f)]);
-      results.check("the page asks for its own three files and nothing else",
-                    fetched.every((url) => allowed.has(url)) && fetched.length === 3, fetched);
+      const allowed = new Set([site, ...names.all.map((f) => site + f)]);
+      const once = [site, ...names.all.filter((f) => f !== names.icon).map((f) => site + f)];
+      results.check("the page asks for its own files, each once, and nothing else",
+                    fetched.every((url) => allowed.has(url)) &&
+                        once.every((url) => fetched.filter((u) => u === url).length === 1), fetched);
     };
 
     const skipped = async () => {
@@ -282,13 +456,20 @@ async function main() {
       const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
       results.check("the screen is left black, with a play again control that has the focus",
                     black && await page.isVisible("#again") && focused === "again", { black, focused });
-      const framesBefore = Number(await canvasData(page, "frame"));
+      // The first frame the replay hands over, as the page gets it, however late this test looks.
+      await page.evaluate(() => {
+        const show = window.Module.page.showFrame;
+        window.Module.page.showFrame = (...args) => {
+          if (window.replayFirstFrame === undefined) window.replayFirstFrame = args[2];
+          return show(...args);
+        };
+      });
       await page.keyboard.press("Enter");
-      await waitForState(page, ["playing"], 5000);
-      await page.waitForFunction((n) => window.title1.frame >= 0 && window.title1.frame < n,
-                                 framesBefore, { timeout: 10000 });
+      await waitForState(page, ["playing", "ended"], 10000);
+      await page.waitForFunction(() => window.replayFirstFrame !== undefined, null, { timeout: 10000 });
+      const firstFrame = await page.evaluate(() => window.replayFirstFrame);
       results.check("Enter on play again starts the show from the beginning",
-                    !(await page.isVisible("#again")));
+                    firstFrame === 0, { firstFrame });
       results.check("the skipped run has no console error", record.errors.length === 0, record.errors);
       await context.close();
     };
@@ -387,7 +568,7 @@ async function main() {
       results.check("a browser without WebAssembly gets a plain message",
                     await canvasData(page, "state") === "unsupported" &&
                         /WebAssembly/.test(text) && await page.isVisible("#message") &&
-                        !record.requests.some((url) => url.endsWith(".js")),
+                        !record.requests.some((url) => url.endsWith(names.program) || url.endsWith(names.module)),
                     { text, requests: record.requests });
       await context.close();
     };
@@ -395,7 +576,7 @@ async function main() {
     // Every failure the page can tell shows one plain message, with "try again" where a reload
     // can help, and never a message of the toolchain or a stack trace.
     const failures = async () => {
-      const wasm = fs.readFileSync(path.join(siteDir, "title1-web.wasm"));
+      const wasm = fs.readFileSync(path.join(siteDir, names.module));
       const damaged = Buffer.from(wasm);
       damaged.fill(0x5a, 64, 4096);
       const broken = (name, changes) => siteCopy(siteDir, path.join(root, name), changes);
@@ -409,10 +590,10 @@ async function main() {
         };
       };
       const cases = [
-        { name: "the module missing", folder: broken("no-wasm", { "title1-web.wasm": null }), text: /missing/, retry: true },
-        { name: "the module damaged", folder: broken("bad-wasm", { "title1-web.wasm": damaged }), text: /damaged/, retry: true },
-        { name: "the module cut short", folder: broken("short-wasm", { "title1-web.wasm": wasm.subarray(0, 5000) }), text: /damaged/, retry: true },
-        { name: "the loader missing", folder: broken("no-js", { "title1-web.js": null }), text: /missing/, retry: true },
+        { name: "the module missing", folder: broken("no-wasm", { [names.module]: null }), text: /missing/, retry: true },
+        { name: "the module damaged", folder: broken("bad-wasm", { [names.module]: damaged }), text: /damaged/, retry: true },
+        { name: "the module cut short", folder: broken("short-wasm", { [names.module]: wasm.subarray(0, 5000) }), text: /damaged/, retry: true },
+        { name: "the loader missing", folder: broken("no-js", { [names.program]: null }), text: /missing/, retry: true },
         { name: "a crash of the show", folder: served, at: "show/", before: crashAfterStart, text: /stopped/, retry: true },
         { name: "the site opened from the disk", file: path.join(path.resolve(siteDir), "index.html"), text: /title1\.html/, retry: false },
       ];
@@ -446,7 +627,7 @@ async function main() {
         await waitForEmulatedNs(page, 0.5e9);
         const wasmFetches = other.requests.filter((p) => p.endsWith(".wasm")).length;
         results.check(`a server that sends the module as ${name}: it plays, fetched once, with no console error`,
-                      wasmFetches === 1 && record.errors.length === 0 && other.requests.length === 3,
+                      wasmFetches === 1 && record.errors.length === 0 && other.requests.filter((p) => p !== "/" + names.icon).length === 5,
                       { requests: other.requests, errors: record.errors });
         await context.close();
       }));
@@ -459,7 +640,7 @@ async function main() {
       const gzipped = zlib.gzipSync(bytes, { level: 9 }).length;
       results.check("title1.html is at most 200 KB, 80 KB gzipped",
                     bytes.length <= 200 * 1024 && gzipped <= 80 * 1024, { raw: bytes.length, gzipped });
-      const alone = siteCopy(siteDir, path.join(root, "single"), { "index.html": null, "title1-web.js": null, "title1-web.wasm": null });
+      const alone = siteCopy(siteDir, path.join(root, "single"), Object.fromEntries(["index.html", ...names.all].map((f) => [f, null])));
       const other = await serve(alone);
       for (const [name, url] of [["opened from the disk", "file://" + single], ["served alone", other.origin + "/title1.html"]]) {
         const { context, page, record } =
@@ -521,7 +702,16 @@ async function main() {
         label: document.getElementById("screen").getAttribute("aria-label") || "",
         about: document.getElementById(document.getElementById("screen").getAttribute("aria-describedby") || "x")?.textContent || "",
         unnamedButtons: [...document.querySelectorAll("button")].filter((b) => !b.textContent.trim()).length,
+        inMain: ["screen", "message", "actions", "controls"].every((id) => document.getElementById(id).closest("main")),
+        aboutHidden: document.getElementById("about").hidden,
       }));
+      // Browsers look for the encoding in the first 1,024 bytes only.
+      const charsetAt = ["index.html", "title1.html"].map((name) =>
+        fs.readFileSync(path.join(siteDir, name)).indexOf('<meta charset="utf-8">'));
+      results.check("both pages declare their encoding in their first 1,024 bytes",
+                    charsetAt.every((at) => at >= 0 && at < 1000), charsetAt);
+      results.check("the picture, its text and the controls are in <main>; the description is read once, as the picture's",
+                    facts.inMain && facts.aboutHidden, facts);
       results.check("the page has a language, a title and a description that say what it is, and a described picture",
                     facts.lang === "en" && /title1/.test(facts.title) && facts.title.length > 20 &&
                         facts.description.length > 60 && /width=device-width/.test(facts.viewport) &&
@@ -554,13 +744,9 @@ async function main() {
       await context.close();
     };
 
-    await Promise.all([held(), skipped(), pointer(), illegal(), noWebAssembly(), failures(), anyServer(),
-                       singleFile(), basics(), stalled()]);
-    await Promise.all([phones(), slowLink()]);
-
     // Alone, for its timing: the CPU slowed down six times. The page still paints as the show
     // goes on and answers a key; the figures themselves are the benchmark's.
-    {
+    const slowCpu = async () => {
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
       await context.addInitScript(recordPcKeys, { keysAt: [{ atNs: 3e9, code: "Escape" }] });
       await context.addInitScript(() => {
@@ -590,10 +776,10 @@ async function main() {
                     gapMs < 700 && press && skippedBy(press.emulatedNs, endNs, nativeEndNs),
                     { gapMs, painted: painted.length, endNs, press });
       await context.close();
-    }
+    };
 
     // Last and alone, for its timing: the whole show, through keys that must not skip it.
-    {
+    const wholeShow = async () => {
       const atNs = calibrationEndNs + 0.4e9;
       const { context, page, record } = await openPage(browser, site, {}, recordPcKeys, {
         keysAt: [{ atNs, code: "Escape", init: { modifierNumLock: true } },
@@ -625,9 +811,13 @@ async function main() {
         picturesDropped: stats.picturesDropped,
       }));
       await context.close();
-    }
-  } catch (error) {
-    results.check("the browser tests ran to the end", false, String(error && error.stack || error));
+    };
+
+    await runCases(results, { held, skipped, pointer, illegal, noWebAssembly, failures, anyServer, singleFile,
+                              basics, stalled, hashedNames, strictPolicy, savePicture, waitForVisitor, axe });
+    await runCases(results, { phones, slowLink, smallViewports });
+    await runCases(results, { slowCpu });
+    await runCases(results, { wholeShow });
   } finally {
     await browser.close();
     for (const s of servers) await s.stop();

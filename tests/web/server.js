@@ -11,12 +11,15 @@ const zlib = require("node:zlib");
 
 const types = {
   ".html": "text/html; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".svg": "image/svg+xml",
   ".js": "text/javascript; charset=utf-8",
   ".wasm": "application/wasm",
 };
 
 // Serves `root` on 127.0.0.1; resolves to { origin, requests, stop }.
-function startServer(root, { wasmType = types[".wasm"], gzip = false } = {}) {
+// `headers` go with every answer (a Content-Security-Policy, say).
+function startServer(root, { wasmType = types[".wasm"], gzip = false, headers: extra = {} } = {}) {
   const requests = [];
   root = path.resolve(root);
   const server = http.createServer((request, response) => {
@@ -35,7 +38,7 @@ function startServer(root, { wasmType = types[".wasm"], gzip = false } = {}) {
       }
       const extension = path.extname(file);
       const type = extension === ".wasm" ? wasmType : types[extension] || "application/octet-stream";
-      const headers = type === null ? {} : { "Content-Type": type };
+      const headers = { ...extra, ...(type === null ? {} : { "Content-Type": type }) };
       if (gzip && /gzip/.test(request.headers["accept-encoding"] || "")) {
         body = zlib.gzipSync(body, { level: 9 });
         headers["Content-Encoding"] = "gzip";
