@@ -8,9 +8,10 @@ title1-capture --png made of the same moment, for the xterm end-to-end tests.
       the 320x200 frame, whose own pixels are 4:3 on the monitor (1.3333).
   screenshot_picture.py exact SHOT.png FRAME.png SCALE
       Prints the share of the frame's lit pixels the window shows exactly (each channel within
-      TOLERANCE, as sixel gives colours in percent), each drawn as a SCALE x SCALE block, and
-      the share of all its pixels: the picture is found by lining up the two boxes. The held
-      picture is mostly black, which any drawing gets right.
+      TOLERANCE, as sixel gives colours in percent), each drawn SCALE pixels wide and, at 4:3,
+      its row r from row (6 SCALE r + 4) / 5 on, and the share of all its pixels: the picture
+      is found by lining up the two boxes. The held picture is mostly black, which any drawing
+      gets right.
 """
 import subprocess
 import sys
@@ -63,12 +64,16 @@ def main(argv):
         print("%.4f" % (1.6 * shown / source))
         return 0
     scale = int(argv[4])
+
+    def first_row(row):
+        return (6 * scale * row + 4) // 5
+
     left = shot_box[0] - frame_box[0] * scale
-    top = shot_box[1] - frame_box[1] * scale
+    top = shot_box[1] - first_row(frame_box[1])
     exact = total = exact_lit = lit = 0
     for y in range(200):
         for x in range(320):
-            sx, sy = left + x * scale, top + y * scale
+            sx, sy = left + x * scale, top + first_row(y)
             b = pixel(frame, x, y)
             total += 1
             lit += max(b) > 0

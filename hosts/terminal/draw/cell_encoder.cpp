@@ -58,6 +58,12 @@ void CellEncoder::paintBlack(TerminalSize screen, int row, int from, int to, std
     if (to >= screen.columns) cursorRow_ = -1;
 }
 
+void CellEncoder::paintBlackAfterImage(TerminalSize screen, int row, int from, int to,
+                                       std::string& out) {
+    cursorRow_ = -1;
+    paintBlack(screen, row, from, std::min(to, screen.columns), out);
+}
+
 void CellEncoder::startPainting(std::string& out) {
     out += "\x1b[0m";
     foreground_.reset();

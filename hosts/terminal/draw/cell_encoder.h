@@ -44,6 +44,10 @@ class CellEncoder {
     // ground a sixel picture is drawn on.
     void paintBlack(TerminalSize screen, std::string& out);
 
+    // Appends what paints the cells [from, to) of `row` black, the cursor first put there: after
+    // an image, which leaves the cursor where the terminal likes.
+    void paintBlackAfterImage(TerminalSize screen, int row, int from, int to, std::string& out);
+
     ColourDepth depth() const { return colours_.depth(); }
 
   private:
