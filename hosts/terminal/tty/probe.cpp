@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string_view>
 
+#include "hosts/terminal/detect/answers.h"
+
 namespace title1 {
 namespace {
 
@@ -14,10 +16,14 @@ constexpr std::uint8_t escByte = 0x1B;
 
 constexpr std::string_view secondaryAttributesQuery = "\x1b[>c";
 constexpr std::string_view statusReportQuery = "\x1b[5n";
-constexpr std::string_view cellSizeQuery = "\x1b[16t";
+// The cell's size in pixels, and the window's text area in pixels for a terminal that gives
+// only that.
+constexpr std::string_view cellSizeQuery = "\x1b[16t\x1b[14t";
 constexpr std::string_view primaryAttributesQuery = "\x1b[c";
 // The number of sixel colour registers, and the largest sixel image.
 constexpr std::string_view sixelQueries = "\x1b[?1;1;0S\x1b[?2;1;0S";
+// A one-pixel image for the kitty graphics protocol to check, not to keep or show (a=q).
+constexpr std::string_view graphicsProtocolQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 // Set a 24-bit colour, ask what the colour is, and put the colours back.
 constexpr std::string_view directColourQuery = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 
@@ -73,6 +79,7 @@ void ReplyParser::feed(std::span<const std::uint8_t> bytes) {
                 } else if (byte == 'P' || byte == ']' || byte == '_' || byte == '^' ||
                            byte == 'X') {
                     state_ = State::string;
+                    introducer_ = static_cast<char>(byte);
                 } else {
                     state_ = byte == escByte ? State::escape : State::ground;
                 }
@@ -120,6 +127,7 @@ void ReplyParser::finishControlSequence(std::uint8_t final) {
         const std::vector<int> values = parameters(text);
         if (values.size() == 3 && values[0] == 6 && values[1] > 0 && values[2] > 0)
             replies_.cellPixels = CellShape{values[2], values[1]};
+        if (const auto window = windowPixelsAnswer(values)) replies_.windowPixels = window;
     } else if (final == 'S' && marker == '?') {
         const std::vector<int> values = parameters(text.substr(1));
         if (values.size() == 3 && values[0] == 1 && values[1] == 0 && values[2] > 0)
@@ -131,13 +139,14 @@ void ReplyParser::finishControlSequence(std::uint8_t final) {
 }
 
 void ReplyParser::finishString() {
-    // DECRQSS: "1$r" and the settings; the colour set before the question comes back in the
-    // colon form or the semicolon one.
     const std::string_view text = sequence_;
-    if (text.substr(0, 3) == "1$r" && (text.find("38:2::1:2:3") != std::string_view::npos ||
-                                       text.find("38:2:1:2:3") != std::string_view::npos ||
-                                       text.find("38;2;1;2;3") != std::string_view::npos))
-        replies_.directColour = true;
+    if (introducer_ == '_') {
+        replies_.graphicsProtocol = replies_.graphicsProtocol || graphicsQueryAnswered(text);
+    } else if (introducer_ == 'P') {
+        const ReportedColour colour = reportedColour(text);
+        replies_.directColour = replies_.directColour || colour == ReportedColour::direct;
+        replies_.paletteColour = replies_.paletteColour || colour == ReportedColour::palette256;
+    }
 }
 
 int ReplyParser::takePrimaryAnswers() {
@@ -157,6 +166,8 @@ TerminalReplies probeTerminal(TerminalTakeover& terminal, bool askCellSize,
     if (!parser.replies().primaryAttributes) return parser.replies();
 
     std::string second;
+    if (worthAskingForGraphicsProtocol(environment, parser.replies()))
+        second += graphicsProtocolQuery;
     if (graphicsFor(environment, parser.replies(), true) == Graphics::sixel) second += sixelQueries;
     if (worthAskingForDirectColour(environment, entry, parser.replies()))
         second += directColourQuery;
