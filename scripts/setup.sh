@@ -10,6 +10,8 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev clang-tidy clang-format
     libpng-dev libgif-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
+    # zlib, which compresses the terminal's kitty graphics protocol images
+    zlib1g-dev
     # recordings, and the optimiser the GIF's size is measured against
     ffmpeg gifsicle
     # window tests
@@ -17,6 +19,11 @@ packages=(
     # terminal tests: tmux and GNU screen panes, xterm (its own font, sixel) under Xvfb; tic and
     # infocmp come with Debian's ncurses-bin
     tmux screen xterm
+    # terminal tests: mlterm and konsole (sixel terminals that replace the cells an image
+    # touches), kitty (its graphics protocol; it runs on Mesa's software OpenGL under Xvfb)
+    mlterm konsole kitty libgl1-mesa-dri
+    # the pty table's terminfo entries for mlterm (kitty brings its own)
+    ncurses-term
     # web build and its tests
     emscripten nodejs chromium firefox-esr
     # install and package

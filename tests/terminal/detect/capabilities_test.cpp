@@ -16,6 +16,9 @@ std::optional<TerminfoEntry> entryFor(const std::string& term) {
     if (term == "direct-test")
         return parseTerminfo(testing::compileTerminfo(
             "direct-test", "direct-test|24-bit colour,\n\tcolors#0x1000000, RGB,\n"));
+    if (term == "eight-test")  // as mlterm's entry: 8 colours
+        return parseTerminfo(testing::compileTerminfo(
+            "eight-test", "eight-test|8 colours,\n\tcolors#8, setaf=\\E[3%p1%dm,\n"));
     if (term == "tc-test")
         return parseTerminfo(
             testing::compileTerminfo("tc-test", "tc-test|Tc,\n\tcolors#256, Tc,\n"));
@@ -147,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
              .graphics = G::halfBlocks},
         // mlterm's entry says 8, and it answers a 24-bit colour with a palette index.
         Case{.name = "mlterm",
-             .term = "mlterm",
+             .term = "eight-test",
              .primary = mlterm,
              .secondary = std::vector<int>{24, 279, 0},
              .paletteReported = true,
@@ -155,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
              .graphics = G::sixel},
         // The kitty graphics protocol wherever it is answered, over sixel too.
         Case{.name = "kitty",
-             .term = "xterm-kitty",
+             .term = "xterm-256color",
              .primary = std::vector<int>{62},
              .secondary = std::vector<int>{1, 4000, 26},
              .directColourReported = true,
