@@ -94,18 +94,25 @@ void SixelEncoder::encode(const SixelLayout& layout, std::span<const std::uint32
                 rowChanged[static_cast<std::size_t>(cellRow)] = true;
         }
     shown_.assign(pixels.begin(), pixels.end());
+    if (std::find(rowChanged.begin(), rowChanged.end(), true) == rowChanged.end()) return;
 
-    // From the first such row to the area's bottom: a terminal that clears the cells an image's
-    // last band reaches into would otherwise clear a row of the picture below the image.
-    int first = 0;
-    while (first < layout.rows && !rowChanged[static_cast<std::size_t>(first)]) ++first;
-    if (first == layout.rows) return;
     std::vector<std::uint32_t> colours, more, joined;
-    while (first < layout.rows) {
+    for (int first = 0; first < layout.rows;) {
+        if (!rowChanged[static_cast<std::size_t>(first)]) {
+            ++first;
+            continue;
+        }
+        // A run of changed rows of cells, and more below it until the run is a whole number of
+        // bands high: a terminal that clears the cells an image's last band reaches into would
+        // otherwise clear part of a row of the picture that no image redraws.
+        int runEnd = first + 1;
+        while (runEnd < layout.rows && (rowChanged[static_cast<std::size_t>(runEnd)] ||
+                                        (runEnd - first) * layout.cell.height % bandRows != 0))
+            rowChanged[static_cast<std::size_t>(runEnd++)] = true;
         // As many rows of cells as one image's colours allow, at least one.
         coloursOfRows(pixels, first, first + 1, colours);
         int end = first + 1;
-        while (end < layout.rows) {
+        while (end < runEnd) {
             coloursOfRows(pixels, end, end + 1, more);
             joined.clear();
             std::set_union(colours.begin(), colours.end(), more.begin(), more.end(),

@@ -3,9 +3,10 @@
 // (the picture's and the black round it): some terminals draw an image over what is there,
 // others replace every cell it touches and show the cell's background through what it leaves
 // transparent, and such an image looks the same in both. After the first, each frame sends only
-// the rows of cells over screen rows that changed, one image per run of such rows; the bands of
-// six pixel rows start at the image's top, and what the last band reaches below the image's
-// cells is left transparent. An image holds as many colours as the terminal has colour
+// the rows of cells over screen rows that changed, one image per run of such rows, made a whole
+// number of six-row bands high with the rows below it where it is not (at the area's bottom,
+// what the last band reaches below is left transparent, and the margin there painted black
+// again after). An image holds as many colours as the terminal has colour
 // registers: a run of rows with more is split into runs that fit, and a single row of cells with
 // more still is drawn as several images, each with its share of the colours (right only where
 // images are drawn over each other). Colours are given in percent, the form sixel has.
