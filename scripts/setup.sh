@@ -22,6 +22,8 @@ packages=(
     # terminal tests: mlterm and konsole (sixel terminals that replace the cells an image
     # touches), kitty (its graphics protocol; it runs on Mesa's software OpenGL under Xvfb)
     mlterm konsole kitty libgl1-mesa-dri
+    # terminal tests: xfce4-terminal (VTE, which tells its cells' size only by its window's)
+    xfce4-terminal
     # the pty table's terminfo entries for mlterm (kitty brings its own)
     ncurses-term
     # web build and its tests

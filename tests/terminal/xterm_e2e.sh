@@ -13,6 +13,8 @@
 #           touches rather than draw over them (konsole with TITLE1_GRAPHICS=sixel: it also
 #           answers the kitty graphics protocol's query).
 #   konsole, kitty: the same drawn with the kitty graphics protocol, which both answer.
+#   vte:    in xfce4-terminal (VTE, which gives its cells' size only as its window's, CSI 14 t)
+#           the half-block picture is 4:3 within 2 %.
 #
 # Each prints the bytes and the CPU of the whole show and the picture's aspect. Ends with
 # "N passed, N failed"; when Xvfb, the terminal, xwd, ImageMagick or python3 is missing, or kitty
@@ -30,6 +32,7 @@ case "$case" in
     mlterm) need mlterm ;;
     konsole | konsole-sixel) need konsole ;;
     kitty) need kitty ;;
+    vte) need xfce4-terminal ;;
 esac
 
 work=$(mktemp -d)
@@ -92,12 +95,13 @@ shoot_until() { # COMMAND...
     done
     return 1
 }
+within=0.04
 aspect_right() {
     local aspect
     aspect=$(python3 "$here/screenshot_picture.py" aspect "$1" "$work/frame.png")
     python3 -c "import sys; b=float(open('$work/best').read()); a=float('$aspect')
 sys.exit(0 if abs(a - 4 / 3) < abs(b - 4 / 3) or b == 0 else 1)" && echo "$aspect" > "$work/best"
-    python3 -c "import sys; sys.exit(0 if abs($aspect / (4 / 3) - 1) <= 0.04 else 1)"
+    python3 -c "import sys; sys.exit(0 if abs($aspect / (4 / 3) - 1) <= $within else 1)"
 }
 pixels_exact() {
     local share
@@ -139,6 +143,18 @@ case "$case" in
         echo "aspect: $(cat "$work/best")"
         check "title1-capture ended with status 0" ended
         check "drawn in half blocks" test "$(stats_field graphics)" = blocks
+        ;;
+    vte)
+        log=term.log crop=820x480+0+0 within=0.02
+        mkdir -m 700 "$work/runtime"
+        export XDG_RUNTIME_DIR="$work/runtime"
+        play_in "" xfce4-terminal --disable-server --geometry=80x24+0+0 --hide-menubar \
+            --hide-toolbar --hide-scrollbar -x || { fail "xfce4-terminal started"; finish; }
+        check "the picture is 4:3 within 2 %" shoot_until aspect_right
+        echo "aspect: $(cat "$work/best")"
+        check "title1-capture ended with status 0" ended
+        check "drawn in half blocks" test "$(stats_field graphics)" = blocks
+        echo "bytesWritten: $(stats_field bytesWritten), cpuOverWall: $(stats_field cpuOverWall)"
         ;;
     mlterm)
         log=term.log crop=800x460+0+0
