@@ -182,9 +182,9 @@ void SixelEncoder::encodeImage(std::span<const std::uint32_t> pixels, int firstR
         for (int k = 0; k < bandRows && bandY + k < endY; ++k) {
             const int row = sourceRowOf(bandY + k);
             if (row >= 0 && row != rowColoursOf) {
-                for (int x = 0; x < screenWidth; ++x)
-                    rowColours_[static_cast<std::size_t>(x)] = numberOf(
-                        pixels[static_cast<std::size_t>(row * screenWidth + x)] & 0xFFFFFF);
+                const std::size_t start = static_cast<std::size_t>(row) * screenWidth;
+                for (std::size_t x = 0; x < screenWidth; ++x)
+                    rowColours_[x] = numberOf(pixels[start + x] & 0xFFFFFF);
                 rowColoursOf = row;
             }
             const auto bit = static_cast<std::uint8_t>(1 << k);

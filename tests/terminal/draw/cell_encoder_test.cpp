@@ -11,6 +11,11 @@
 namespace title1 {
 namespace {
 
+// An index from int arithmetic.
+std::size_t place(int index) {
+    return static_cast<std::size_t>(index);
+}
+
 // Understands exactly what the encoder may write: CUP, CUF, SGR with 0, extended and basic
 // colours, a space and the upper half block; anything else fails the test. Palette colours are
 // kept as paletteColour(N), basic ones as basicColour(N).
@@ -202,10 +207,8 @@ TEST(CellEncoder, WithoutColoursLitPixelsInTheTerminalsOwnColours) {
             for (std::size_t i = 0; i < out.size();) {
                 const auto put = [&](int upper, int lower) {
                     ASSERT_TRUE(row >= 0 && column >= 0 && column < 10);
-                    lit[static_cast<std::size_t>(row)][static_cast<std::size_t>(2 * column)] =
-                        upper;
-                    lit[static_cast<std::size_t>(row)][static_cast<std::size_t>(2 * column + 1)] =
-                        lower;
+                    lit[static_cast<std::size_t>(row)][place(2 * column)] = upper;
+                    lit[static_cast<std::size_t>(row)][place(2 * column + 1)] = lower;
                     ++column;
                 };
                 if (out.compare(i, 2, "\x1b[") == 0) {
@@ -246,8 +249,7 @@ TEST(CellEncoder, WithoutColoursLitPixelsInTheTerminalsOwnColours) {
                 for (int c = 0; c < 6; ++c)
                     for (int half = 0; half < 2; ++half) {
                         const int y = r * pixelsPerCell + (pixelsPerCell == 2 ? half : 0);
-                        const bool expected =
-                            litAt(pixels[static_cast<std::size_t>(y * 6 + c)], c, y);
+                        const bool expected = litAt(pixels[place(y * 6 + c)], c, y);
                         ASSERT_EQ(lit[static_cast<std::size_t>(1 + r)]
                                      [static_cast<std::size_t>(2 * (2 + c) + half)],
                                   expected ? 1 : 0)

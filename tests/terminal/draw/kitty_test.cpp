@@ -18,6 +18,11 @@
 namespace title1 {
 namespace {
 
+// An index from int arithmetic.
+std::size_t place(int index) {
+    return static_cast<std::size_t>(index);
+}
+
 class KittyTerminal {
   public:
     KittyTerminal(TerminalSize size, CellShape cell)
@@ -34,15 +39,14 @@ class KittyTerminal {
         std::vector<std::uint32_t> shown(static_cast<std::size_t>(width() * height()));
         for (int y = 0; y < height(); ++y)
             for (int x = 0; x < width(); ++x)
-                shown[static_cast<std::size_t>(y * width() + x)] = cells_[static_cast<std::size_t>(
-                    y / cell_.height * size_.columns + x / cell_.width)];
+                shown[place(y * width() + x)] =
+                    cells_[place(y / cell_.height * size_.columns + x / cell_.width)];
         for (const auto& [order, image] : images_)
             for (int y = 0; y < image.height; ++y)
                 for (int x = 0; x < image.width; ++x) {
                     const int sx = image.x + x, sy = image.y + y;
                     if (sx < width() && sy < height())
-                        shown[static_cast<std::size_t>(sy * width() + sx)] =
-                            image.rgb[static_cast<std::size_t>(y * image.width + x)];
+                        shown[place(sy * width() + sx)] = image.rgb[place(y * image.width + x)];
                 }
         return shown;
     }
@@ -63,7 +67,7 @@ class KittyTerminal {
                 i = end + 2;
             } else if (bytes[i] == ' ') {
                 ASSERT_TRUE(row_ < size_.rows && column_ < size_.columns);
-                cells_[static_cast<std::size_t>(row_ * size_.columns + column_++)] = background_;
+                cells_[place(row_ * size_.columns + column_++)] = background_;
                 ++i;
             } else {
                 FAIL() << "unexpected byte " << int(bytes[i]) << " at " << i;
@@ -225,7 +229,7 @@ TEST(KittyEncoder, ExactOverManyFramesWithOnlyTheChangedCellsSentAndHiddenImages
         // A small patch somewhere, now and then many spread out, now and then a redraw.
         const int x = static_cast<int>(random() % 300), y = static_cast<int>(random() % 190);
         for (int k = 0; k < 30; ++k)
-            frame[static_cast<std::size_t>((y + k % 10) * screenWidth + x + k / 10)] =
+            frame[place((y + k % 10) * screenWidth + x + k / 10)] =
                 static_cast<std::uint32_t>(random() & 0xFFFFFF);
         if (round % 9 == 4)
             for (int k = 0; k < 200; ++k)
