@@ -10,6 +10,8 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config clang-14 libclang-rt-14-dev clang-tidy clang-format
     libpng-dev libgif-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
+    # zlib, which compresses the terminal's kitty graphics protocol images
+    zlib1g-dev
     # recordings, and the optimiser the GIF's size is measured against
     ffmpeg gifsicle
     # window tests
@@ -19,6 +21,13 @@ packages=(
     tmux screen xterm
     # the job-control test's wrapper, /usr/bin/time
     time
+    # terminal tests: mlterm and konsole (sixel terminals that replace the cells an image
+    # touches), kitty (its graphics protocol; it runs on Mesa's software OpenGL under Xvfb)
+    mlterm konsole kitty libgl1-mesa-dri
+    # terminal tests: xfce4-terminal (VTE, which tells its cells' size only by its window's)
+    xfce4-terminal
+    # the pty table's terminfo entries for mlterm (kitty brings its own)
+    ncurses-term
     # web build and its tests
     emscripten nodejs chromium firefox-esr
     # the web site served by nginx with the site owners' configuration (its test)

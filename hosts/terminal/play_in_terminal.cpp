@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "hosts/live/live_stats.h"
+#include "hosts/terminal/detect/answers.h"
 #include "hosts/terminal/detect/environment.h"
 #include "hosts/terminal/draw/picture_layout.h"
 #include "hosts/terminal/draw/size_limits.h"
@@ -109,9 +110,11 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
         terminal.useStatusReports(replies.statusReports && leadsItsJob());
         ScreenSetup setup;
         setup.colours = colourDepthFor(environment, entry, replies);
-        setup.graphics =
-            graphicsFor(environment, replies, sizeHasPixels || replies.cellPixels.has_value());
         setup.cellPixels = replies.cellPixels;
+        if (!setup.cellPixels && replies.windowPixels)
+            setup.cellPixels = cellFromWindow(*replies.windowPixels, terminalSizeOf(STDOUT_FILENO));
+        setup.graphics =
+            graphicsFor(environment, replies, sizeHasPixels || setup.cellPixels.has_value());
         setup.colourRegisters = replies.colourRegisters.value_or(assumedColourRegisters);
         setup.sixelArea = replies.sixelArea;
         SteadyWallClock clock;

@@ -17,8 +17,9 @@ a framed picture and a closing curtain. The show takes no arguments.
 It plays in a window when a display can be opened, otherwise in the terminal when standard
 input and output are terminals, otherwise it says that there is no display and exits with
 status 2. TITLE1_HOST=window or TITLE1_HOST=terminal forces one of the two. In a terminal,
-TITLE1_COLOURS=24bit|256|16|8 forces a colour level and TITLE1_GRAPHICS=sixel|blocks a way of
-drawing, where what the terminal says of itself would choose otherwise.
+TITLE1_COLOURS=24bit|256|88|16|8|mono forces a colour level and
+TITLE1_GRAPHICS=kitty|sixel|blocks a way of drawing, where what the terminal says of itself
+would choose otherwise.
 
 Once the speed of the machine has been measured, Esc, Enter or Space cut the show short, but
 only with no Shift, Ctrl or Alt held and with Num Lock and Caps Lock off.

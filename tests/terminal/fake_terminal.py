@@ -14,8 +14,11 @@ object on stdout.
   --dsr / --no-dsr whether CSI 5 n and CSI 6 n are answered (default yes)
   --dsr-limit N    answer only the first N status reports (CSI 5 n), none after
   --cell H x W     the reply to CSI 16 t; default none
+  --window H x W   the reply to CSI 14 t (the text area in pixels); default none
+  --graphics-protocol   answer the kitty graphics protocol's query with OK
   --registers N    the reply to the colour register query (CSI ? 1 ; 1 ; 0 S); default none
   --rgb            DECRQSS of SGR answers with the 24-bit colour just set
+  --palette-report DECRQSS of SGR answers with a 256-colour index for it
   --at SECONDS:ACTION   repeatable; ACTION is key:BYTES (Python escapes, e.g. key:\\x20),
                    signal:NAME (to the program), or resize:COLUMNSxROWS
   --output FILE    everything the program wrote, byte for byte
@@ -23,8 +26,8 @@ object on stdout.
 
 The report: {"status": exit status or -signal, "exitAt": seconds, "firstByteAt",
 "enteredAt" (alternate screen), "leftAt" (main screen back), "bytes", "actions": [seconds...],
-"queries": {"da1": n, "da2": n, "dsr": n, "position": n, "cell": n, "registers": n,
-"decrqss": n},
+"queries": {"da1": n, "da2": n, "dsr": n, "position": n, "cell": n, "window": n,
+"registers": n, "decrqss": n, "graphics": n},
 "modesRestored": whether the terminal's modes at the end are those it started with,
 "maxRssKiB": the program's peak resident memory}; times
 are seconds from the start, of when this side read the bytes.
@@ -45,7 +48,7 @@ import time
 ENTER = b"\x1b[?1049h"
 LEAVE = b"\x1b[?1049l"
 QUERY = re.compile(rb"\x1b\[([?>]?)([0-9;]*)([cnSt])|\x1bP\$q([^\x1b]*)\x1b\\"
-                   rb"|\x1b\[38;2;(\d+);(\d+);(\d+)m")
+                   rb"|\x1b\[38;2;(\d+);(\d+);(\d+)m|\x1b_G([^;\x1b]*a=q[^;\x1b]*);[^\x1b]*\x1b\\")
 
 
 def parse_size(text):
@@ -74,8 +77,8 @@ class Answers:
         self.args = args
         self.tail = b""
         self.sgr = b"0"
-        self.counts = {"da1": 0, "da2": 0, "dsr": 0, "position": 0, "cell": 0, "registers": 0,
-                       "decrqss": 0}
+        self.counts = {"da1": 0, "da2": 0, "dsr": 0, "position": 0, "cell": 0, "window": 0,
+                       "registers": 0, "decrqss": 0, "graphics": 0}
 
     def feed(self, data):
         text = self.tail + data
@@ -83,11 +86,18 @@ class Answers:
         end = 0
         for match in QUERY.finditer(text):
             end = match.end()
-            prefix, params, final, decrqss, red, green, blue = match.groups()
-            if red is not None:
-                # A 24-bit colour just set is what DECRQSS reports, for a terminal that keeps it.
+            prefix, params, final, decrqss, red, green, blue, graphics = match.groups()
+            if graphics is not None:
+                self.counts["graphics"] += 1
+                if self.args.graphics_protocol:
+                    replies += b"\x1b_Gi=31;OK\x1b\\"
+            elif red is not None:
+                # A 24-bit colour just set is what DECRQSS reports, for a terminal that keeps it;
+                # one of palette colours only reports the nearest index.
                 if self.args.rgb:
                     self.sgr = b"0;38:2::" + b":".join((red, green, blue))
+                elif self.args.palette_report:
+                    self.sgr = b"0;38;5;16"
             elif decrqss is not None:
                 self.counts["decrqss"] += 1
                 if decrqss == b"m":
@@ -114,6 +124,11 @@ class Answers:
                 if self.args.cell:
                     height, width = self.args.cell.split("x")
                     replies += b"\x1b[6;" + height.encode() + b";" + width.encode() + b"t"
+            elif final == b"t" and params == b"14":
+                self.counts["window"] += 1
+                if self.args.window:
+                    height, width = self.args.window.split("x")
+                    replies += b"\x1b[4;" + height.encode() + b";" + width.encode() + b"t"
             elif final == b"S" and prefix == b"?" and params == b"1;1;0":
                 self.counts["registers"] += 1
                 if self.args.registers:
@@ -134,7 +149,10 @@ def main():
     parser.add_argument("--dsr-limit", type=int)
     parser.add_argument("--cell", default="")
     parser.add_argument("--registers", type=int, default=0)
+    parser.add_argument("--window", default="")
+    parser.add_argument("--graphics-protocol", action="store_true")
     parser.add_argument("--rgb", action="store_true")
+    parser.add_argument("--palette-report", action="store_true")
     parser.add_argument("--at", action="append", default=[])
     parser.add_argument("--output")
     parser.add_argument("--timeout", type=float, default=60)

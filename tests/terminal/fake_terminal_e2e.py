@@ -27,6 +27,7 @@ SHOW_SECONDS = 5.884  # the whole show, emulated
 VT420 = "?64;1;2;6;9;15;16;17;18;21;22;28"
 VT340 = "?63;1;2;4;6;9;15;16;22;28"
 VT100 = "?1;2"
+MLTERM = "?63;1;2;3;4;6;7;15;18;22;29"
 
 passed = failed = 0
 
@@ -104,8 +105,29 @@ def matrix(capture):
             alternate=True, terminal=["--da1", VT420]),
         Row(name="linux console", env={"TERM": "linux"}, colours="8", graphics="blocks",
             alternate=False, terminal=["--da1", "?6"]),
-        Row(name="vt100", env={"TERM": "vt100"}, colours="8", graphics="blocks",
+        Row(name="vt100", env={"TERM": "vt100"}, colours="mono", graphics="blocks",
             alternate=False, cursor=False, terminal=["--da1", VT100]),
+        Row(name="xterm-mono in a 24-bit terminal",
+            env={"TERM": "xterm-mono", "COLORTERM": "truecolor"}, colours="mono",
+            graphics="blocks", alternate=True, terminal=["--da1", VT420, "--rgb"]),
+        Row(name="xterm-mono in the C locale", env={"TERM": "xterm-mono", "LANG": "C"},
+            colours="mono", graphics="spaces", alternate=True, terminal=["--da1", VT420]),
+        Row(name="urxvt's 88 colours", env={"TERM": "rxvt-unicode"}, colours="88",
+            graphics="blocks", alternate=True, terminal=["--da1", VT100]),
+        Row(name="mlterm: 8 in its entry, 256 in its answer", env={"TERM": "mlterm"},
+            colours="256", graphics="sixel", alternate=True,
+            terminal=["--da1", MLTERM, "--da2", ">24;279;0", "--palette-report",
+                      "--size", "80x24:800x456"]),
+        Row(name="kitty", env={"TERM": "xterm-kitty"}, colours="24bit", graphics="kitty",
+            alternate=True, terminal=["--da1", "?62;", "--da2", ">1;4000;26", "--rgb",
+                                      "--graphics-protocol", "--size", "80x24:720x432"]),
+        Row(name="kitty's protocol and sixel: kitty", env={"TERM": "xterm-256color"},
+            colours="256", graphics="kitty", alternate=True,
+            terminal=["--da1", "?62;1;4", "--graphics-protocol", "--cell", "17x8"]),
+        Row(name="TITLE1_GRAPHICS=kitty", env={"TERM": "xterm", "TITLE1_GRAPHICS": "kitty"},
+            colours="8", graphics="kitty", alternate=True, terminal=["--da1", VT340]),
+        Row(name="the cell from the window's pixels", env={"TERM": "xterm"}, colours="8",
+            graphics="sixel", alternate=True, terminal=["--da1", VT340, "--window", "312x480"]),
         Row(name="GNU screen 4.09 with the outer COLORTERM",
             env={"TERM": "screen", "COLORTERM": "truecolor", "STY": "1.pts-0.host"},
             colours="8", graphics="blocks", alternate=True,
@@ -158,25 +180,36 @@ def matrix(capture):
         # is kept, which sets one.
         picture = data.split(b'{"pacingError"')[0].replace(QUESTION, b"")
         forms, basic = colour_forms(picture)
-        wanted = {"24bit": "24bit", "256": "256", "16": "basic", "8": "basic"}[row["colours"]]
-        if row["graphics"] != "sixel":
+        wanted = {"24bit": "24bit", "256": "256", "88": "256", "16": "basic", "8": "basic",
+                  "mono": None}[row["colours"]]
+        if wanted is None:
+            check(name + ": no colour codes", not any(forms.values()), str(forms))
+        elif row["graphics"] not in ("sixel", "kitty"):
             check(name + ": colours sent in that form only",
                   forms[wanted] and not any(v for k, v in forms.items() if k != wanted),
                   str(forms))
+        if row["colours"] == "88":
+            indices = [int(n) for n in re.findall(rb"[34]8;5;(\d+)", picture)]
+            check(name + ": indices of the 88-colour palette",
+                  indices and max(indices) < 88 and min(indices) >= 16, str(set(indices)))
         if row["colours"] == "8":
             check(name + ": no bright colours at 8", all(code < 90 for code in basic))
         check(name + ": alternate screen " + ("used" if row["alternate"] else "not sent"),
-              (b"\x1b[?1049h" in data) == row["alternate"])
+              (b"\x1b[?1049h" in data or b"\x1b[?47h" in data) == row["alternate"])
         if row.get("cursor") is False:
             check(name + ": no cursor codes", b"\x1b[?25" not in data)
         if row["graphics"] == "spaces":
             check(name + ": nothing but ASCII", max(picture) < 0x80)
         if row["graphics"] == "sixel":
             check(name + ": sixel images", b"\x1bP9;1;0q" in picture)
-        check(name + ": no erase (margins painted)", b"\x1b[2J" not in picture)
+        if row["graphics"] == "kitty":
+            check(name + ": kitty images, zlib RGB", b"\x1b_Ga=T,f=24,o=z" in picture)
+        # (xterm-mono's entry clears the alternate screen as it leaves it)
+        check(name + ": no erase (margins painted)",
+              b"\x1b[2J" not in picture.replace(b"\x1b[2J\x1b[?47l", b""))
 
     for env, message in (({"TITLE1_COLOURS": "lots"}, b"TITLE1_COLOURS='lots' is not"),
-                         ({"TITLE1_GRAPHICS": "kitty"}, b"TITLE1_GRAPHICS='kitty' is not")):
+                         ({"TITLE1_GRAPHICS": "iterm"}, b"TITLE1_GRAPHICS='iterm' is not")):
         report, data, _ = play(capture, [], env)
         check(message.decode() + ": status 2", report["status"] == 2, str(report["status"]))
         check(message.decode() + ": one line, the terminal untouched",

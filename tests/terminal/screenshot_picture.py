@@ -6,16 +6,21 @@ title1-capture --png made of the same moment, for the xterm end-to-end tests.
       Prints the picture's width over its height as the window shows it, found from the box
       around its lit pixels (the held picture's frame runs round its edge) and the same box in
       the 320x200 frame, whose own pixels are 4:3 on the monitor (1.3333).
+  screenshot_picture.py margins SHOT.png FRAME.png SCALE
+      Prints the share of the pixels in a ring RING pixels wide round the picture (placed as
+      for exact) that are black: a terminal's own background beside an image shows there.
   screenshot_picture.py exact SHOT.png FRAME.png SCALE
       Prints the share of the frame's lit pixels the window shows exactly (each channel within
-      TOLERANCE, as sixel gives colours in percent), each drawn as a SCALE x SCALE block, and
-      the share of all its pixels: the picture is found by lining up the two boxes. The held
-      picture is mostly black, which any drawing gets right.
+      TOLERANCE, as sixel gives colours in percent), each drawn SCALE pixels wide and, at 4:3,
+      its row r from row (6 SCALE r + 4) / 5 on, and the share of all its pixels: the picture
+      is found by lining up the two boxes. The held picture is mostly black, which any drawing
+      gets right.
 """
 import subprocess
 import sys
 
 TOLERANCE = 3
+RING = 12
 
 
 def load(path):
@@ -34,13 +39,14 @@ def pixel(image, x, y):
 
 
 def lit_box(image):
-    """The box around the pixels that are neither near black nor the window's white."""
+    """The box around the pixels that are coloured: neither near black nor grey, as a window's
+    own frame, bars and background are."""
     width, height, _ = image
     xs, ys = [], []
     for y in range(height):
         for x in range(width):
             p = pixel(image, x, y)
-            if max(p) > 60 and min(p) < 240:
+            if max(p) > 60 and max(p) - min(p) > 40:
                 xs.append(x)
                 ys.append(y)
     if not xs:
@@ -63,12 +69,27 @@ def main(argv):
         print("%.4f" % (1.6 * shown / source))
         return 0
     scale = int(argv[4])
+
+    def first_row(row):
+        return (6 * scale * row + 4) // 5
+
     left = shot_box[0] - frame_box[0] * scale
-    top = shot_box[1] - frame_box[1] * scale
+    top = shot_box[1] - first_row(frame_box[1])
+    if mode == "margins":
+        right, bottom = left + 320 * scale, top + first_row(200)
+        black = ring = 0
+        for y in range(max(0, top - RING), min(shot[1], bottom + RING)):
+            for x in range(max(0, left - RING), min(shot[0], right + RING)):
+                if left <= x < right and top <= y < bottom:
+                    continue
+                ring += 1
+                black += max(pixel(shot, x, y)) <= TOLERANCE
+        print("%.4f" % (black / max(ring, 1)))
+        return 0
     exact = total = exact_lit = lit = 0
     for y in range(200):
         for x in range(320):
-            sx, sy = left + x * scale, top + y * scale
+            sx, sy = left + x * scale, top + first_row(y)
             b = pixel(frame, x, y)
             total += 1
             lit += max(b) > 0

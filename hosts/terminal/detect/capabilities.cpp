@@ -9,6 +9,7 @@ constexpr int screenTerminalId = 83;      // 'S', GNU screen's answer to CSI > c
 constexpr int screenVersionFive = 50000;  // its version as 4.09.00 is 40900
 constexpr int firstVt220Level = 62;       // primary attributes of a VT220 or later
 constexpr int sixelAttribute = 4;
+constexpr int tmuxTerminalId = 84;  // 'T'
 
 // A capability string without its padding ("$<5>", "$<2*/>"), which is for real serial lines.
 std::string withoutPadding(std::string text) {
@@ -32,8 +33,15 @@ ColourDepth fromTerminfo(const TerminfoEntry* entry) {
     if (entry == nullptr) return ColourDepth::palette256;
     const int colours = entry->number("colors").value_or(0);
     if (colours >= 256) return ColourDepth::palette256;
+    if (colours >= 88) return ColourDepth::palette88;
     if (colours >= 16) return ColourDepth::basic16;
-    return ColourDepth::basic8;
+    if (colours >= 8 || entry->string("setaf") || entry->string("setf")) return ColourDepth::basic8;
+    return ColourDepth::monochrome;
+}
+
+bool atLeastVt220(const TerminalReplies& replies) {
+    return replies.primaryAttributes && !replies.primaryAttributes->empty() &&
+           replies.primaryAttributes->front() >= firstVt220Level;
 }
 
 bool claimsDirectColour(const TerminalEnvironment& environment, const TerminfoEntry* entry) {
@@ -46,6 +54,8 @@ bool claimsDirectColour(const TerminalEnvironment& environment, const TerminfoEn
 
 std::string_view graphicsName(Graphics graphics) {
     switch (graphics) {
+        case Graphics::kitty:
+            return "kitty";
         case Graphics::sixel:
             return "sixel";
         case Graphics::halfBlocks:
@@ -60,11 +70,12 @@ std::optional<std::string> forcedChoiceError(const TerminalEnvironment& environm
     if (environment.forcedColours && !environment.forcedColours->empty() &&
         !colourDepthNamed(*environment.forcedColours))
         return "TITLE1_COLOURS='" + *environment.forcedColours +
-               "' is not a colour level; use 24bit, 256, 16 or 8, or leave it unset";
+               "' is not a colour level; use 24bit, 256, 88, 16, 8 or mono, or leave it unset";
     if (environment.forcedGraphics && !environment.forcedGraphics->empty() &&
-        *environment.forcedGraphics != "sixel" && *environment.forcedGraphics != "blocks")
+        *environment.forcedGraphics != "kitty" && *environment.forcedGraphics != "sixel" &&
+        *environment.forcedGraphics != "blocks")
         return "TITLE1_GRAPHICS='" + *environment.forcedGraphics +
-               "' is not a way of drawing; use sixel or blocks, or leave it unset";
+               "' is not a way of drawing; use kitty, sixel or blocks, or leave it unset";
     return std::nullopt;
 }
 
@@ -105,26 +116,43 @@ ColourDepth colourDepthFor(const TerminalEnvironment& environment, const Terminf
     if (environment.forcedColours)
         if (const auto forced = colourDepthNamed(*environment.forcedColours)) return *forced;
     const ColourDepth listed = fromTerminfo(entry);
-    if (isOldScreen(environment, replies)) return listed;
+    // An entry without colours was chosen for a terminal that shows none.
+    if (listed == ColourDepth::monochrome || isOldScreen(environment, replies)) return listed;
     if (claimsDirectColour(environment, entry) || replies.directColour)
         return ColourDepth::trueColour;
+    if (replies.paletteColour) return ColourDepth::palette256;
     return listed;
 }
 
 bool worthAskingForDirectColour(const TerminalEnvironment& environment, const TerminfoEntry* entry,
                                 const TerminalReplies& replies) {
     if (environment.forcedColours && colourDepthNamed(*environment.forcedColours)) return false;
-    if (colourDepthFor(environment, entry, replies) == ColourDepth::trueColour) return false;
+    const ColourDepth depth = colourDepthFor(environment, entry, replies);
+    if (depth == ColourDepth::trueColour || depth == ColourDepth::monochrome) return false;
     if (isOldScreen(environment, replies)) return false;
-    return replies.primaryAttributes && !replies.primaryAttributes->empty() &&
-           replies.primaryAttributes->front() >= firstVt220Level;
+    return atLeastVt220(replies);
+}
+
+bool worthAskingForGraphicsProtocol(const TerminalEnvironment& environment,
+                                    const TerminalReplies& replies) {
+    if (environment.forcedGraphics && !environment.forcedGraphics->empty()) return false;
+    if (environment.insideScreen || startsWith(environment.term, "screen") ||
+        startsWith(environment.term, "tmux"))
+        return false;
+    if (replies.secondaryAttributes && !replies.secondaryAttributes->empty() &&
+        (replies.secondaryAttributes->front() == screenTerminalId ||
+         replies.secondaryAttributes->front() == tmuxTerminalId))
+        return false;
+    return atLeastVt220(replies);
 }
 
 Graphics graphicsFor(const TerminalEnvironment& environment, const TerminalReplies& replies,
                      bool cellKnown) {
     const Graphics cells = environment.utf8 ? Graphics::halfBlocks : Graphics::spaces;
+    if (environment.forcedGraphics == "kitty") return Graphics::kitty;
     if (environment.forcedGraphics == "sixel") return Graphics::sixel;
     if (environment.forcedGraphics == "blocks") return cells;
+    if (replies.graphicsProtocol && cellKnown) return Graphics::kitty;
     // A VT220 or later lists its features after its level; a VT100's answer has option bits
     // there instead, where 4 is something else.
     const std::vector<int> attributes = replies.primaryAttributes.value_or(std::vector<int>{});

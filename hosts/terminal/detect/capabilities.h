@@ -2,17 +2,21 @@
 // says of itself: its terminfo entry, COLORTERM, the locale's codeset and, once the terminal is
 // taken, its answers to a few queries (terminal_probe.h). Pure decisions, tested as tables.
 //
-// Colours: the terminfo entry's `colors` (256, 16, 8; an entry without colours gets 8), raised to
-// 24-bit by COLORTERM=truecolor or 24bit, by the entry's RGB or Tc flag, or by the terminal
-// reporting back a 24-bit colour it was given (DECRQSS). GNU screen before version 5 never gets
-// 24-bit, whatever COLORTERM says (it passes on the outer terminal's COLORTERM but garbles 24-bit
-// colours); tmux does get it when COLORTERM says so, since it then comes from tmux's own outer
-// terminal. TITLE1_COLOURS=24bit|256|16|8 forces a level.
+// Colours: the terminfo entry's `colors` (256, 88, 16, 8), raised to 24-bit by
+// COLORTERM=truecolor or 24bit, by the entry's RGB or Tc flag, or by the terminal reporting back
+// a 24-bit colour it was given (DECRQSS), and to 256 by its reporting back a palette index for
+// it. An entry without colours (neither `colors` nor `setaf`/`setf`) gets none: a picture of
+// the terminal's own foreground on its background, which nothing but TITLE1_COLOURS changes.
+// GNU screen before version 5 never gets more than its entry, whatever COLORTERM says (it passes
+// on the outer terminal's COLORTERM but garbles 24-bit colours); tmux does get it when COLORTERM
+// says so, since it then comes from tmux's own outer terminal. TITLE1_COLOURS=24bit|256|88|16|8|
+// mono forces a level.
 //
-// Graphics: sixel where the terminal's primary device attributes list 4 and the size of its
-// cells in pixels is known; otherwise cells, with half blocks where the codeset is UTF-8 and one
-// pixel per cell, spaces on a background colour, where it is not, so that only ASCII is sent.
-// TITLE1_GRAPHICS=sixel|blocks forces one.
+// Graphics: the kitty graphics protocol where the terminal answers its query, sixel where the
+// terminal's primary device attributes list 4, each where the size of its cells in pixels is
+// known; otherwise cells, with half blocks where the codeset is UTF-8 and one pixel per cell,
+// spaces on a background colour, where it is not, so that only ASCII is sent.
+// TITLE1_GRAPHICS=kitty|sixel|blocks forces one.
 //
 // Modes: the alternate screen (smcup, rmcup), the hidden cursor (civis, cnorm) and no wrap at
 // the margin (rmam, smam), each only where the entry has it; for a terminal without an entry,
@@ -31,9 +35,9 @@
 
 namespace title1 {
 
-enum class Graphics { sixel, halfBlocks, spaces };
+enum class Graphics { kitty, sixel, halfBlocks, spaces };
 
-// "sixel", "blocks" and "spaces", as --stats names them.
+// "kitty", "sixel", "blocks" and "spaces", as --stats names them.
 std::string_view graphicsName(Graphics graphics);
 
 // What the process was started with.
@@ -52,9 +56,12 @@ struct TerminalReplies {
     std::optional<std::vector<int>> secondaryAttributes;  // CSI > Pp ; Pv ; Pc c
     bool statusReports = false;                           // answers CSI 5 n
     std::optional<CellShape> cellPixels;                  // CSI 6 ; height ; width t
+    std::optional<PixelArea> windowPixels;                // CSI 4 ; height ; width t
     std::optional<int> colourRegisters;                   // CSI ? 1 ; 0 ; N S
     std::optional<PixelArea> sixelArea;                   // CSI ? 2 ; 0 ; W ; H S
     bool directColour = false;                            // DECRQSS gave a 24-bit colour back
+    bool paletteColour = false;                           // DECRQSS gave a 256-colour index
+    bool graphicsProtocol = false;  // answered the kitty graphics protocol's query with OK
 };
 
 // The one-line reason when TITLE1_COLOURS or TITLE1_GRAPHICS has a value that is not a choice.
@@ -80,7 +87,13 @@ ColourDepth colourDepthFor(const TerminalEnvironment& environment, const Terminf
 bool worthAskingForDirectColour(const TerminalEnvironment& environment, const TerminfoEntry* entry,
                                 const TerminalReplies& replies);
 
-// cellKnown: the size of a cell in pixels is known, which sixel needs.
+// Whether asking for the kitty graphics protocol could change the graphics: not forced, and a
+// terminal that says it is at least a VT220 and is not GNU screen or tmux (which take the
+// question's kind of string for a title).
+bool worthAskingForGraphicsProtocol(const TerminalEnvironment& environment,
+                                    const TerminalReplies& replies);
+
+// cellKnown: the size of a cell in pixels is known, which sixel and kitty need.
 Graphics graphicsFor(const TerminalEnvironment& environment, const TerminalReplies& replies,
                      bool cellKnown);
 

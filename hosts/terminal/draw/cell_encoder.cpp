@@ -7,6 +7,8 @@ namespace title1 {
 namespace {
 
 constexpr std::string_view upperHalfBlock = "\u2580";
+constexpr std::string_view lowerHalfBlock = "\u2584";
+constexpr std::string_view fullBlock = "\u2588";
 
 }  // namespace
 
@@ -28,7 +30,25 @@ void CellEncoder::moveTo(int row, int column, std::string& out) {
     cursorColumn_ = column;
 }
 
+void CellEncoder::drawWithoutColours(const Cell& cell, bool asciiOnly, std::string& out) {
+    // A lit space is a space in reverse video, which only the ASCII-only picture needs.
+    const bool space = cell.upper == cell.lower && (cell.upper == 0 || asciiOnly);
+    const std::uint32_t reverse = space ? cell.upper : 0;
+    if (background_ != reverse) {
+        out += reverse != 0 ? "\x1b[7m" : "\x1b[0m";
+        background_ = reverse;
+    }
+    if (space)
+        out += ' ';
+    else if (cell.upper == cell.lower)
+        out += fullBlock;
+    else
+        out += cell.upper != 0 ? upperHalfBlock : lowerHalfBlock;
+    ++cursorColumn_;
+}
+
 void CellEncoder::draw(const Cell& cell, std::string& out) {
+    if (depth() == ColourDepth::monochrome) return drawWithoutColours(cell, false, out);
     const bool solid = cell.upper == cell.lower;
     const bool newForeground = !solid && foreground_ != cell.upper;
     const bool newBackground = background_ != cell.lower;
@@ -56,6 +76,12 @@ void CellEncoder::paintBlack(TerminalSize screen, int row, int from, int to, std
     for (int column = from; column < to; ++column) draw(Cell{black, black}, out);
     // At the last column the cursor waits at the margin, or has wrapped: not known.
     if (to >= screen.columns) cursorRow_ = -1;
+}
+
+void CellEncoder::paintBlackAfterImage(TerminalSize screen, int row, int from, int to,
+                                       std::string& out) {
+    cursorRow_ = -1;
+    paintBlack(screen, row, from, std::min(to, screen.columns), out);
 }
 
 void CellEncoder::startPainting(std::string& out) {
@@ -86,9 +112,13 @@ void CellEncoder::paintMargins(const PictureLayout& layout, std::string& out) {
 void CellEncoder::drawRow(const PictureLayout& layout, const std::uint32_t* upper,
                           const std::uint32_t* lower, int row, bool redraw, std::string& out) {
     std::size_t at = static_cast<std::size_t>(row) * layout.columns;
+    const bool withoutColours = depth() == ColourDepth::monochrome;
+    const int upperY = row * layout.pixelsPerCell, lowerY = upperY + layout.pixelsPerCell - 1;
     for (int column = 0; column < layout.columns; ++column, ++at) {
-        const Cell cell{colours_.terminalColour(upper[column]),
-                        colours_.terminalColour(lower[column])};
+        const Cell cell = withoutColours ? Cell{litAt(upper[column], column, upperY),
+                                                litAt(lower[column], column, lowerY)}
+                                         : Cell{colours_.terminalColour(upper[column]),
+                                                colours_.terminalColour(lower[column])};
         if (!redraw && cells_[at] == cell) continue;
         cells_[at] = cell;
         const int screenRow = layout.top + row, screenColumn = layout.left + column;
@@ -96,7 +126,10 @@ void CellEncoder::drawRow(const PictureLayout& layout, const std::uint32_t* uppe
             screenColumn == layout.screen.columns - 1)
             continue;
         moveTo(screenRow, screenColumn, out);
-        draw(cell, out);
+        if (withoutColours)
+            drawWithoutColours(cell, layout.pixelsPerCell == 1, out);
+        else
+            draw(cell, out);
     }
     // A cell written in the last column leaves the cursor's next column to the terminal.
     if (cursorColumn_ >= layout.screen.columns) cursorRow_ = -1;

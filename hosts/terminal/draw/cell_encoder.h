@@ -9,6 +9,10 @@
 //
 // A redraw paints every cell of the terminal, the margins as black spaces: erasing would fill
 // them with the terminal's default background wherever it lacks background-colour erase.
+//
+// Without colours each pixel is lit (the terminal's foreground) or not (its background), by
+// ordered dithering: a cell is a space, an upper or lower half block or a full block, and no
+// colour is ever selected; the margins are plain spaces.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +48,10 @@ class CellEncoder {
     // ground a sixel picture is drawn on.
     void paintBlack(TerminalSize screen, std::string& out);
 
+    // Appends what paints the cells [from, to) of `row` black, the cursor first put there: after
+    // an image, which leaves the cursor where the terminal likes.
+    void paintBlackAfterImage(TerminalSize screen, int row, int from, int to, std::string& out);
+
     ColourDepth depth() const { return colours_.depth(); }
 
   private:
@@ -57,6 +65,9 @@ class CellEncoder {
     void paintMargins(const PictureLayout& layout, std::string& out);
     void moveTo(int row, int column, std::string& out);
     void draw(const Cell& cell, std::string& out);
+    // Lit or not (1 or 0) in the terminal's own colours: half and full blocks, or with
+    // asciiOnly a space in reverse video.
+    void drawWithoutColours(const Cell& cell, bool asciiOnly, std::string& out);
     void drawRow(const PictureLayout& layout, const std::uint32_t* upper,
                  const std::uint32_t* lower, int row, bool redraw, std::string& out);
 

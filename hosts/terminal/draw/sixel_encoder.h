@@ -1,10 +1,15 @@
-// Turns the 320x200 picture into sixel graphics, the exact pixels, each a block of the layout's
-// scale. A sixel image is drawn in bands of six pixel rows; its background is left transparent,
-// so that an image draws only the pixels it names and the rest of the earlier picture stays.
-// After the first, each frame is one image over the same place that names only the pixels that
-// changed, and skips the bands where none did with one byte each. An image holds as many colours
-// as the terminal has colour registers; a frame with more is drawn as several images, each with
-// its share of the colours. Colours are given in percent, the form sixel has.
+// Turns the 320x200 picture into sixel graphics, the exact pixels at the layout's 4:3. Each
+// image is whole rows of character cells across the layout's whole area, every pixel of it named
+// (the picture's and the black round it): some terminals draw an image over what is there,
+// others replace every cell it touches and show the cell's background through what it leaves
+// transparent, and such an image looks the same in both. After the first, each frame sends only
+// the rows of cells over screen rows that changed, one image per run of such rows, made a whole
+// number of six-row bands high with the rows below it where it is not (at the area's bottom,
+// what the last band reaches below is left transparent, and the margin there painted black
+// again after). An image holds as many colours as the terminal has colour
+// registers: a run of rows with more is split into runs that fit, and a single row of cells with
+// more still is drawn as several images, each with its share of the colours (right only where
+// images are drawn over each other). Colours are given in percent, the form sixel has.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +30,7 @@ class SixelEncoder {
 
     // Appends what turns the terminal's picture into `pixels` (320x200, 0x00RRGGBB). After a
     // forget(), or when the layout changes, first paints every cell black through `cells`, then
-    // draws every pixel.
+    // draws the whole area.
     void encode(const SixelLayout& layout, std::span<const std::uint32_t> pixels,
                 CellEncoder& cells, std::string& out);
 
@@ -33,16 +38,22 @@ class SixelEncoder {
     void forget();
 
   private:
-    void encodeColours(const SixelLayout& layout, std::span<const std::uint32_t> pixels,
-                       std::size_t firstColour, std::size_t lastColour, std::string& out);
+    // The sorted colours of the area's cell rows [first, end).
+    void coloursOfRows(std::span<const std::uint32_t> pixels, int first, int end,
+                       std::vector<std::uint32_t>& colours) const;
+    void encodeImage(std::span<const std::uint32_t> pixels, int firstRow, int endRow,
+                     std::span<const std::uint32_t> colours, std::string& out);
+    // The screen row an area pixel row shows, or -1 for the black round the picture; the same
+    // for an area pixel column.
+    int sourceRowOf(int areaY) const;
+    int sourceColumnOf(int areaX) const;
 
     int registers_;
     std::optional<SixelLayout> layout_;
-    std::vector<std::uint32_t> shown_;    // the pixels the terminal shows
-    std::vector<bool> changed_;           // of the frame being encoded
-    std::vector<bool> bandChanged_;       // the same, by band
-    std::vector<std::uint32_t> colours_;  // the colours of the changed pixels, in order found
-    std::vector<std::uint8_t> bits_;      // per colour of a band and source column: sixel bits
+    std::vector<std::uint32_t> shown_;       // the pixels the terminal shows
+    std::vector<int> columnSource_;          // sourceColumnOf for each area column
+    std::vector<std::uint16_t> rowColours_;  // colour numbers of one screen row's pixels
+    std::vector<std::uint8_t> bits_;         // per colour and area column: one band's sixel bits
 };
 
 }  // namespace title1

@@ -8,13 +8,24 @@
 #include "platform/timing.h"
 
 namespace title1 {
+namespace {
+
+// The picture's height over its width: 4:3.
+constexpr int aspectWidth = 4, aspectHeight = 3;
+constexpr int bandRows = 6;  // a sixel image's rows come in bands of six
+
+std::int64_t cellsFor(std::int64_t pixels, int cellPixels) {
+    return (pixels + cellPixels - 1) / cellPixels;
+}
+
+}  // namespace
 
 int SixelLayout::width() const {
-    return screenWidth * scaleX;
+    return screenWidth * scale;
 }
 
 int SixelLayout::height() const {
-    return screenHeight * scaleY;
+    return screenWidth * aspectHeight / aspectWidth * scale;
 }
 
 std::optional<SixelLayout> sixelLayoutFor(TerminalSize size, CellShape cell,
@@ -22,35 +33,35 @@ std::optional<SixelLayout> sixelLayoutFor(TerminalSize size, CellShape cell,
     if (size.columns < minimumTerminalSize.columns || size.rows < minimumTerminalSize.rows ||
         cell.width <= 0 || cell.height <= 0)
         return std::nullopt;
-    // In a wide type: the sizes come from the terminal.
-    std::int64_t width = std::int64_t{size.columns} * cell.width;
-    std::int64_t height = std::int64_t{size.rows - 1} * cell.height;
-    width = std::min<std::int64_t>(width, largestGraphicsPicture.width);
-    height = std::min<std::int64_t>(height, largestGraphicsPicture.height);
+    const std::int64_t unitWidth = screenWidth;
+    const std::int64_t unitHeight = screenWidth * aspectHeight / aspectWidth;
+    // The area the image may take: every column, every row but the last, in whole cells, less
+    // the five rows an image's last band of six may reach below its area.
+    std::int64_t widest = std::int64_t{size.columns} * cell.width;
+    std::int64_t tallest = std::int64_t{size.rows - 1} * cell.height - (bandRows - 1);
+    // The sizes come from the terminal: bounded, and in a wide type.
+    widest = std::min<std::int64_t>(widest, largestGraphicsPicture.width);
+    tallest = std::min<std::int64_t>(tallest, largestGraphicsPicture.height);
     if (largest && largest->width > 0 && largest->height > 0) {
-        width = std::min<std::int64_t>(width, largest->width);
-        height = std::min<std::int64_t>(height, largest->height);
+        widest = std::min<std::int64_t>(widest, largest->width / cell.width * cell.width);
+        tallest = std::min<std::int64_t>(tallest, largest->height / cell.height * cell.height);
     }
+    // The largest scale whose picture, rounded up to whole cells, still fits.
+    std::int64_t scale = std::min(widest / unitWidth, tallest / unitHeight);
+    while (scale >= 1 && (cellsFor(scale * unitWidth, cell.width) * cell.width > widest ||
+                          cellsFor(scale * unitHeight, cell.height) * cell.height > tallest))
+        --scale;
+    if (scale < 1) return std::nullopt;
     SixelLayout layout;
     layout.screen = size;
     layout.cell = cell;
-    if (const auto k =
-            static_cast<int>(std::min(width / (5 * screenWidth), height / (6 * screenHeight)));
-        k >= 1) {
-        layout.scaleX = 5 * k;
-        layout.scaleY = 6 * k;
-    } else if (const auto s =
-                   static_cast<int>(std::min(width / screenWidth, height / screenHeight));
-               s >= 1) {
-        layout.scaleX = s;
-        layout.scaleY = s;
-    } else {
-        return std::nullopt;
-    }
-    layout.left = static_cast<int>((std::int64_t{size.columns} * cell.width - layout.width()) / 2 /
-                                   cell.width);
-    layout.top = static_cast<int>((std::int64_t{size.rows - 1} * cell.height - layout.height()) /
-                                  2 / cell.height);
+    layout.scale = static_cast<int>(scale);
+    layout.columns = static_cast<int>(cellsFor(scale * unitWidth, cell.width));
+    layout.rows = static_cast<int>(cellsFor(scale * unitHeight, cell.height));
+    layout.left = (size.columns - layout.columns) / 2;
+    layout.top = (size.rows - 1 - layout.rows) / 2;
+    layout.offsetX = (layout.areaWidth() - layout.width()) / 2;
+    layout.offsetY = (layout.areaHeight() - layout.height()) / 2;
     return layout;
 }
 

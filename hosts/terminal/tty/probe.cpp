@@ -8,15 +8,21 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/terminal/detect/answers.h"
+
 namespace title1 {
 namespace {
 
 constexpr std::string_view secondaryAttributesQuery = "\x1b[>c";
 constexpr std::string_view statusReportQuery = "\x1b[5n";
-constexpr std::string_view cellSizeQuery = "\x1b[16t";
+// The cell's size in pixels, and the window's text area in pixels for a terminal that gives
+// only that.
+constexpr std::string_view cellSizeQuery = "\x1b[16t\x1b[14t";
 constexpr std::string_view primaryAttributesQuery = "\x1b[c";
 // The number of sixel colour registers, and the largest sixel image.
 constexpr std::string_view sixelQueries = "\x1b[?1;1;0S\x1b[?2;1;0S";
+// A one-pixel image for the kitty graphics protocol to check, not to keep or show (a=q).
+constexpr std::string_view graphicsProtocolQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 // Set a 24-bit colour, ask what the colour is, and put the colours back.
 constexpr std::string_view directColourQuery = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 
@@ -57,6 +63,8 @@ TerminalReplies probeTerminal(TerminalTakeover& terminal, bool askCellSize,
     if (!parser.replies().primaryAttributes) return parser.replies();
 
     std::string second;
+    if (worthAskingForGraphicsProtocol(environment, parser.replies()))
+        second += graphicsProtocolQuery;
     if (graphicsFor(environment, parser.replies(), true) == Graphics::sixel) second += sixelQueries;
     if (worthAskingForDirectColour(environment, entry, parser.replies()))
         second += directColourQuery;

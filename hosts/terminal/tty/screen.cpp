@@ -51,7 +51,7 @@ TerminalScreen::TerminalScreen(TerminalTakeover& terminal, const ScreenSetup& se
       queue_(terminal, clock) {}
 
 Graphics TerminalScreen::graphics() const {
-    if (sixelLayout_) return Graphics::sixel;
+    if (sixelLayout_) return setup_.graphics;
     return setup_.graphics == Graphics::spaces ? Graphics::spaces : Graphics::halfBlocks;
 }
 
@@ -62,12 +62,14 @@ void TerminalScreen::readSize() {
     sixelLayout_.reset();
     if (setup_.graphics == Graphics::sixel)
         sixelLayout_ = sixelLayoutFor(size, pixels, setup_.sixelArea);
+    if (setup_.graphics == Graphics::kitty) sixelLayout_ = sixelLayoutFor(size, pixels);
     // Cells where sixel does not fit, with the cell's proportions where they are known.
     const int pixelsPerCell = setup_.graphics == Graphics::spaces ? 1 : 2;
     layout_ =
         layoutFor(size, cell.value_or(setup_.cellPixels.value_or(CellShape{})), pixelsPerCell);
     cells_.forget();
     sixel_.forget();
+    kitty_.forget();
     lastSource_.clear();
     tooSmallShown_ = false;
     if (layout_ && !sixelLayout_ &&
@@ -136,7 +138,9 @@ bool TerminalScreen::present(const Frame& frame) {
         bytesPerFrame_.push_back(0);  // an unchanged picture: nothing to say
         return true;
     }
-    if (sixelLayout_) {
+    if (sixelLayout_ && setup_.graphics == Graphics::kitty) {
+        kitty_.encode(*sixelLayout_, source, cells_, output_);
+    } else if (sixelLayout_) {
         sixel_.encode(*sixelLayout_, source, cells_, output_);
     } else {
         // Only the output rows over changed source rows are scaled again.

@@ -15,6 +15,7 @@
 #include "hosts/live/live_session.h"
 #include "hosts/terminal/draw/area_scaler.h"
 #include "hosts/terminal/draw/cell_encoder.h"
+#include "hosts/terminal/draw/kitty_encoder.h"
 #include "hosts/terminal/draw/picture_layout.h"
 #include "hosts/terminal/draw/sixel_encoder.h"
 #include "hosts/terminal/draw/sixel_layout.h"
@@ -37,12 +38,13 @@ std::optional<CellShape> cellPixelsOf(int fd);
 struct ScreenSetup {
     ColourDepth colours = ColourDepth::trueColour;
     Graphics graphics = Graphics::halfBlocks;
-    std::optional<CellShape> cellPixels;  // from the terminal's answer, when the size lacks it
+    std::optional<CellShape> cellPixels;  // from the terminal's answers, when the size lacks it
     int colourRegisters = 256;            // for sixel
     std::optional<PixelArea> sixelArea;   // the largest sixel image, when the terminal says
 };
 
-// A sixel picture in a terminal that never says its cells' size assumes cells of this size.
+// A picture of pixels (sixel or kitty) in a terminal that never says its cells' size assumes
+// cells of this size.
 constexpr CellShape assumedCellPixels{10, 20};
 
 class TerminalScreen final : public LiveScreen {
@@ -63,7 +65,7 @@ class TerminalScreen final : public LiveScreen {
     std::int64_t picturesDropped() const { return picturesDropped_; }
     // errno of a failed write to the terminal, which ended the show; 0 if none failed.
     int writeError() const { return writeError_; }
-    // How the pictures are being drawn: sixel, or cells when sixel does not fit.
+    // How the pictures are being drawn: kitty or sixel, or cells when pixels do not fit.
     Graphics graphics() const;
 
   private:
@@ -76,11 +78,12 @@ class TerminalScreen final : public LiveScreen {
     ScreenSetup setup_;
     CellEncoder cells_;
     SixelEncoder sixel_;
+    KittyEncoder kitty_;
     PictureQueue queue_;
     KeyDecoder keys_;
-    std::vector<LivePress> arrived_;       // read, not yet handed over
-    std::optional<PictureLayout> layout_;  // cells; nothing while the terminal is too small
-    std::optional<SixelLayout> sixelLayout_;
+    std::vector<LivePress> arrived_;          // read, not yet handed over
+    std::optional<PictureLayout> layout_;     // cells; nothing while the terminal is too small
+    std::optional<SixelLayout> sixelLayout_;  // pixels (sixel or kitty), where they fit
     std::unique_ptr<AreaScaler> scaler_;
     bool mustReadSize_ = true;  // at the start, and after the terminal was taken again
     bool tooSmallShown_ = false;

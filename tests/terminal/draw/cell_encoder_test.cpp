@@ -11,6 +11,11 @@
 namespace title1 {
 namespace {
 
+// An index from int arithmetic.
+std::size_t place(int index) {
+    return static_cast<std::size_t>(index);
+}
+
 // Understands exactly what the encoder may write: CUP, CUF, SGR with 0, extended and basic
 // colours, a space and the upper half block; anything else fails the test. Palette colours are
 // kept as paletteColour(N), basic ones as basicColour(N).
@@ -181,6 +186,78 @@ TEST(CellEncoder, WithoutHalfBlocksOnlyAsciiGoesOutOnePixelPerCell) {
     terminal.play(out);
     expectShows(terminal, layout, pixels);
     expectMarginsBlack(terminal, layout);
+}
+
+// Without colours: each cell's two pixels lit or not as ordered dithering says, drawn with
+// blocks and spaces in the terminal's own colours (reverse video for ASCII only), and never a
+// colour code, over frames that change.
+TEST(CellEncoder, WithoutColoursLitPixelsInTheTerminalsOwnColours) {
+    for (const int pixelsPerCell : {2, 1}) {
+        const PictureLayout layout{{10, 5}, 2, 1, 6, 3, pixelsPerCell};
+        CellEncoder encoder(ColourDepth::monochrome);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(6 * 3 * pixelsPerCell));
+        std::vector<std::vector<int>> lit(5, std::vector<int>(20, -1));  // per half cell
+        for (int frame = 0; frame < 3; ++frame) {
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = static_cast<std::uint32_t>((i * 37 + frame * 101) % 256) * 0x010101;
+            std::string out;
+            encoder.encode(layout, pixels, out);
+            int row = -1, column = -1;
+            bool reverse = false;
+            for (std::size_t i = 0; i < out.size();) {
+                const auto put = [&](int upper, int lower) {
+                    ASSERT_TRUE(row >= 0 && column >= 0 && column < 10);
+                    lit[static_cast<std::size_t>(row)][place(2 * column)] = upper;
+                    lit[static_cast<std::size_t>(row)][place(2 * column + 1)] = lower;
+                    ++column;
+                };
+                if (out.compare(i, 2, "\x1b[") == 0) {
+                    const std::size_t end = out.find_first_not_of("0123456789;", i + 2);
+                    const std::string params = out.substr(i + 2, end - i - 2);
+                    const char final = out[end];
+                    if (final == 'm') {
+                        ASSERT_TRUE(params == "0" || (params == "7" && pixelsPerCell == 1))
+                            << "a colour code: " << params;
+                        reverse = params == "7";
+                    } else if (final == 'H') {
+                        row = std::stoi(params) - 1;
+                        column = std::stoi(params.substr(params.find(';') + 1)) - 1;
+                    } else {
+                        ASSERT_EQ(final, 'C');
+                        column += params.empty() ? 1 : std::stoi(params);
+                    }
+                    i = end + 1;
+                } else if (out[i] == ' ') {
+                    put(reverse, reverse);
+                    ++i;
+                } else {
+                    ASSERT_EQ(pixelsPerCell, 2) << "only ASCII without half blocks";
+                    const std::string glyph = out.substr(i, 3);
+                    ASSERT_FALSE(reverse);
+                    if (glyph == "\u2580")
+                        put(1, 0);
+                    else if (glyph == "\u2584")
+                        put(0, 1);
+                    else if (glyph == "\u2588")
+                        put(1, 1);
+                    else
+                        FAIL() << "unexpected byte " << int(out[i]);
+                    i += 3;
+                }
+            }
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 6; ++c)
+                    for (int half = 0; half < 2; ++half) {
+                        const int y = r * pixelsPerCell + (pixelsPerCell == 2 ? half : 0);
+                        const bool expected = litAt(pixels[place(y * 6 + c)], c, y);
+                        ASSERT_EQ(lit[static_cast<std::size_t>(1 + r)]
+                                     [static_cast<std::size_t>(2 * (2 + c) + half)],
+                                  expected ? 1 : 0)
+                            << "frame " << frame << " row " << r << " column " << c;
+                    }
+            EXPECT_EQ(lit[0][0], 0) << "margins unlit";
+        }
+    }
 }
 
 TEST(CellEncoder, LeavesTheLastCellAloneWhereWritingItWouldScroll) {

@@ -23,11 +23,12 @@ int chroma(std::uint32_t rgb) {
 TEST(ColourDepthNames, NameEachLevelBothWays) {
     for (const auto& [name, depth] :
          {std::pair{"24bit", ColourDepth::trueColour}, std::pair{"256", ColourDepth::palette256},
-          std::pair{"16", ColourDepth::basic16}, std::pair{"8", ColourDepth::basic8}}) {
+          std::pair{"88", ColourDepth::palette88}, std::pair{"16", ColourDepth::basic16},
+          std::pair{"8", ColourDepth::basic8}, std::pair{"mono", ColourDepth::monochrome}}) {
         EXPECT_EQ(colourDepthNamed(name), depth) << name;
         EXPECT_EQ(colourDepthName(depth), name);
     }
-    for (const char* other : {"", "truecolor", "24-bit", "88", "256color"})
+    for (const char* other : {"", "truecolor", "24-bit", "2", "256color"})
         EXPECT_FALSE(colourDepthNamed(other).has_value()) << other;
 }
 
@@ -41,6 +42,41 @@ TEST(PaletteIndex, StandsForTheVgaColoursTheCubeAndTheGreyRamp) {
     EXPECT_EQ(paletteIndexRgb(231), 0xFFFFFFu);
     EXPECT_EQ(paletteIndexRgb(232), 0x080808u);
     EXPECT_EQ(paletteIndexRgb(255), 0xEEEEEEu);
+}
+
+TEST(PaletteIndex, The88ColourPalettesCubeAndGreys) {
+    EXPECT_EQ(palette88IndexRgb(1), 0xAA0000u);
+    EXPECT_EQ(palette88IndexRgb(16), 0x000000u);
+    EXPECT_EQ(palette88IndexRgb(17), 0x00008Bu);
+    EXPECT_EQ(palette88IndexRgb(16 + 16 * 1 + 4 * 2 + 3), 0x8BCDFFu);
+    EXPECT_EQ(palette88IndexRgb(79), 0xFFFFFFu);
+    EXPECT_EQ(palette88IndexRgb(80), 0x2E2E2Eu);
+    EXPECT_EQ(palette88IndexRgb(87), 0xE7E7E7u);
+    for (int index = 16; index < 88; ++index) {
+        const auto rgb = palette88IndexRgb(static_cast<std::uint8_t>(index));
+        const int found = nearestPaletteIndex(ColourDepth::palette88, rgb);
+        EXPECT_GE(found, 16);
+        EXPECT_LT(found, 88);
+        EXPECT_EQ(palette88IndexRgb(static_cast<std::uint8_t>(found)), rgb) << index;
+    }
+}
+
+// Without colours, a level is lit at its share of the places: black never, white always, a
+// grey of a quarter at a quarter of every 4x4 block.
+TEST(LitAt, OrderedDitheringOfTheLuma) {
+    const auto share = [](std::uint32_t rgb) {
+        int lit = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) lit += litAt(rgb, x + 8, y + 4) ? 1 : 0;
+        return lit;
+    };
+    EXPECT_EQ(share(0x000000), 0);
+    EXPECT_EQ(share(0xFFFFFF), 16);
+    EXPECT_EQ(share(0x404040), 4);
+    EXPECT_EQ(share(0x808080), 8);
+    EXPECT_EQ(share(0xFF0000), 5) << "red's luma is 0.299";
+    EXPECT_EQ(share(0x0000AA), 1) << "dark blue is dim";
+    EXPECT_EQ(litAt(0x808080, 0, 0), litAt(0x808080, 4, 8)) << "the pattern repeats every 4";
 }
 
 // Each level's own colours are matched by themselves: the choice is a nearest one.

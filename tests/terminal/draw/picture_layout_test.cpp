@@ -41,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Layout,
                              // xterm's default font: 6x13 cells, wider pictures in cells
                              LayoutCase{{80, 24}, {6, 13}, 5, 0, 69, 24},
                              LayoutCase{{80, 24}, {10, 20}, 8, 0, 64, 24},  // 1:2 by pixels
-                             LayoutCase{{80, 24}, {8, 12}, 16, 0, 48, 24}));
+                             LayoutCase{{80, 24}, {8, 12}, 16, 0, 48, 24},
+                             // VTE's 10x23, known from its window's size in pixels
+                             LayoutCase{{80, 24}, {10, 23}, 3, 0, 73, 24}));
 
 TEST(Layout, TooSmallTerminalsGetNoPicture) {
     for (const TerminalSize size : {TerminalSize{15, 6}, TerminalSize{16, 5}, TerminalSize{10, 5},

@@ -19,38 +19,54 @@ struct SixelLayoutCase {
     TerminalSize size;
     CellShape cell;
     std::optional<PixelArea> largest;
-    int left, top, scaleX, scaleY;
+    int left, top, columns, rows, scale;
 };
 
-TEST(SixelLayout, TheLargestWholeScaleThatFitsAboveTheLastRow) {
+TEST(SixelLayout, FourToThreeAtTheLargestWholeScaleThatFitsAboveTheLastRow) {
     for (const SixelLayoutCase c : {
-             // xterm's 80x24 of 6x13: 480x299 above the last row, one pixel each, centred.
-             SixelLayoutCase{{80, 24}, {6, 13}, {}, 13, 3, 1, 1},
-             SixelLayoutCase{{160, 50}, {10, 20}, {}, 16, 4, 4, 4},    // 1600x980 above it
-             SixelLayoutCase{{320, 120}, {10, 20}, {}, 80, 29, 5, 6},  // 4:3 exactly
-             SixelLayoutCase{{320, 120}, {10, 20}, PixelArea{1000, 1000}, 112, 44, 3, 3},
+             // xterm's 80x24 of 6x13: 320x240 in 54x19 cells.
+             SixelLayoutCase{{80, 24}, {6, 13}, {}, 13, 2, 54, 19, 1},
+             SixelLayoutCase{{80, 24}, {10, 19}, {}, 24, 5, 32, 13, 1},    // mlterm's
+             SixelLayoutCase{{160, 50}, {10, 20}, {}, 16, 0, 128, 48, 4},  // 1280x960
+             SixelLayoutCase{{180, 70}, {10, 20}, {}, 10, 4, 160, 60, 5},  // 1600x1200
+             SixelLayoutCase{{320, 120}, {10, 20}, PixelArea{1000, 1000}, 112, 41, 96, 36, 3},
          }) {
         const auto layout = sixelLayoutFor(c.size, c.cell, c.largest);
         ASSERT_TRUE(layout.has_value()) << c.size.columns << "x" << c.size.rows;
-        EXPECT_EQ((std::array{layout->left, layout->top, layout->scaleX, layout->scaleY}),
-                  (std::array{c.left, c.top, c.scaleX, c.scaleY}))
+        EXPECT_EQ(
+            (std::array{layout->left, layout->top, layout->columns, layout->rows, layout->scale}),
+            (std::array{c.left, c.top, c.columns, c.rows, c.scale}))
             << c.size.columns << "x" << c.size.rows << " of " << c.cell.width << "x"
             << c.cell.height;
-        EXPECT_LE(
-            (layout->top * c.cell.height + layout->height() + c.cell.height - 1) / c.cell.height,
-            c.size.rows - 1)
-            << "reaches the last row, which would scroll";
-        EXPECT_LE(layout->left * c.cell.width + layout->width(), c.size.columns * c.cell.width);
+        EXPECT_EQ(layout->width() * 3, layout->height() * 4) << "4:3";
+        EXPECT_EQ(layout->sourceRow(layout->height() - 1), screenHeight - 1);
+        EXPECT_LE(layout->width() + layout->offsetX, layout->areaWidth());
+        EXPECT_LE(layout->height() + layout->offsetY, layout->areaHeight());
+        EXPECT_LE((layout->top + layout->rows) * c.cell.height + 5,
+                  (c.size.rows - 1) * c.cell.height)
+            << "the last band reaches the last row, which would scroll";
+        EXPECT_LE(layout->left + layout->columns, c.size.columns);
     }
     EXPECT_FALSE(sixelLayoutFor({40, 12}, {6, 13}).has_value()) << "240x143 pixels";
-    EXPECT_FALSE(sixelLayoutFor({80, 24}, {6, 13}, PixelArea{300, 300}).has_value());
+    EXPECT_FALSE(sixelLayoutFor({80, 24}, {6, 13}, PixelArea{320, 300}).has_value())
+        << "320 pixels, but 324 in whole cells";
 }
 
 // A sixel terminal as far as the encoders use one.
+// Overlays: draws an image over what is there, leaving what it does not name (xterm, foot).
+// Otherwise it first clears, in its own background, every cell the image's data reach and one
+// column more, and draws what the image does not name black (as one terminal does), which
+// erases whatever an image leaves out of the cells it touches.
+enum class Images { overlay, clearCells };
+constexpr std::uint32_t ownBackground = 0xDEAD;
+
 class SixelTerminal {
   public:
-    SixelTerminal(TerminalSize size, CellShape cell)
-        : size_(size), cell_(cell), pixels_(static_cast<std::size_t>(width() * height()), 0xDEAD) {}
+    SixelTerminal(TerminalSize size, CellShape cell, Images images = Images::overlay)
+        : size_(size),
+          cell_(cell),
+          images_kind_(images),
+          pixels_(static_cast<std::size_t>(width() * height()), ownBackground) {}
 
     int width() const { return size_.columns * cell_.width; }
     int height() const { return size_.rows * cell_.height; }
@@ -121,6 +137,7 @@ class SixelTerminal {
         const std::size_t q = text.find('q');
         ASSERT_NE(q, std::string::npos);
         ASSERT_EQ(numbers(text.substr(0, q)).at(1), 1) << "the background must stay as it is";
+        if (images_kind_ == Images::clearCells) clearCells(text.substr(q + 1));
         std::vector<std::uint32_t> registers(1024, 0xBAD);
         int colour = 0, x = 0, band = 0;
         const int left = column_ * cell_.width, top = row_ * cell_.height;
@@ -181,8 +198,28 @@ class SixelTerminal {
         }
     }
 
+    // The cells the image's sixel data reach, one column more, cleared; what the data do not
+    // name there black.
+    void clearCells(const std::string& data) {
+        const std::size_t raster = data.find('"');
+        ASSERT_EQ(raster, 0u) << "an image without its size";
+        std::vector<int> size =
+            numbers(data.substr(1, data.find_first_not_of("0123456789;", 1) - 1));
+        const int bands = 1 + static_cast<int>(std::count(data.begin(), data.end(), '-'));
+        const int columns = (size.at(2) + cell_.width - 1) / cell_.width + 1;
+        const int rows = (6 * bands + cell_.height - 1) / cell_.height;
+        for (int r = row_; r < std::min(size_.rows, row_ + rows); ++r)
+            for (int c = column_; c < std::min(size_.columns, column_ + columns); ++c)
+                paintCell(r, c, ownBackground);
+        for (int y = row_ * cell_.height; y < std::min(height(), row_ * cell_.height + 6 * bands);
+             ++y)
+            for (int x = column_ * cell_.width; x < column_ * cell_.width + size.at(2); ++x)
+                at(x, y) = 0;
+    }
+
     TerminalSize size_;
     CellShape cell_;
+    Images images_kind_;
     std::vector<std::uint32_t> pixels_;
     int row_ = 0, column_ = 0, images_ = 0;
     std::uint32_t background_ = 0xBAD;
@@ -196,17 +233,21 @@ constexpr std::uint32_t exact(int r, int g, int b) {
     return level(r) << 16 | level(g) << 8 | level(b);
 }
 
+// The picture at the layout's place, 4:3, and every other pixel black.
 void expectShows(const SixelTerminal& terminal, const SixelLayout& layout,
                  const std::vector<std::uint32_t>& frame) {
-    const int left = layout.left * layout.cell.width, top = layout.top * layout.cell.height;
-    for (int y = 0; y < layout.height(); ++y)
-        for (int x = 0; x < layout.width(); ++x) {
+    const int left = layout.left * layout.cell.width + layout.offsetX;
+    const int top = layout.top * layout.cell.height + layout.offsetY;
+    for (int y = 0; y < terminal.height(); ++y)
+        for (int x = 0; x < terminal.width(); ++x) {
+            const int px = x - left, py = y - top;
+            const bool inside = px >= 0 && px < layout.width() && py >= 0 && py < layout.height();
             const std::uint32_t expected =
-                frame[static_cast<std::size_t>(y / layout.scaleY) * screenWidth +
-                      static_cast<std::size_t>(x / layout.scaleX)];
-            ASSERT_EQ(terminal.at(left + x, top + y), expected) << x << "," << y;
+                inside ? frame[static_cast<std::size_t>(layout.sourceRow(py)) * screenWidth +
+                               static_cast<std::size_t>(px / layout.scale)]
+                       : 0;
+            ASSERT_EQ(terminal.at(x, y), expected) << x << "," << y;
         }
-    EXPECT_EQ(terminal.at(0, 0), 0u) << "the margin is black";
 }
 
 TEST(SixelEncoder, DrawsEveryPixelThenOnlyTheChangedOnes) {
@@ -216,17 +257,18 @@ TEST(SixelEncoder, DrawsEveryPixelThenOnlyTheChangedOnes) {
     CellEncoder cells(ColourDepth::trueColour);
     std::vector<std::uint32_t> frame(static_cast<std::size_t>(screenWidth) * screenHeight);
     for (std::size_t p = 0; p < frame.size(); ++p)
-        frame[p] = exact(int(p % 7) * 10, int(p / 320 % 11) * 9, 50);
+        frame[p] = exact(int(p % 7) * 10, int(p / 320 % 3) * 9, 50);
     std::string out;
     encoder.encode(layout, frame, cells, out);
     terminal.play(out);
     expectShows(terminal, layout, frame);
+    const std::size_t whole = out.size();
 
-    frame[100 * screenWidth + 10] = exact(100, 0, 0);
-    frame[100 * screenWidth + 11] = exact(100, 0, 0);
+    frame[190 * screenWidth + 10] = exact(100, 0, 0);
+    frame[190 * screenWidth + 11] = exact(100, 0, 0);
     out.clear();
     encoder.encode(layout, frame, cells, out);
-    EXPECT_LT(out.size(), 120u) << "one band of one colour, the others skipped";
+    EXPECT_LT(out.size(), whole / 8) << "the rows of cells from the change down, not all of them";
     terminal.play(out);
     expectShows(terminal, layout, frame);
 
@@ -245,16 +287,23 @@ TEST(SixelEncoder, SharesOutTheColoursAmongAsManyImagesAsTheRegistersNeed) {
     std::string out;
     encoder.encode(layout, frame, cells, out);
     terminal.play(out);
-    EXPECT_EQ(terminal.images(), 3) << "10 colours, 4 to an image";
+    EXPECT_EQ(terminal.images(), 3 * layout.rows) << "each row of cells: 11 colours, 4 to an image";
     expectShows(terminal, layout, frame);
 }
 
-// Random frames with few changes, now and then a redraw: the terminal must show each exactly.
-TEST(SixelEncoder, KeepsTheTerminalExactOverManyFrames) {
+// Random frames with few changes, now and then a redraw: terminals of both kinds must show each
+// exactly, margins black.
+class SixelEncoderIn : public ::testing::TestWithParam<Images> {};
+
+TEST_P(SixelEncoderIn, EveryTerminalStaysExactOverManyFrames) {
     const SixelLayout layout = *sixelLayoutFor({100, 40}, {7, 11});
-    ASSERT_EQ(layout.scaleX, 2);
-    SixelTerminal terminal(layout.screen, layout.cell);
-    SixelEncoder encoder(8);
+    ASSERT_EQ(layout.scale, 1);
+    ASSERT_GT(layout.offsetX, 0);
+    SixelTerminal terminal(layout.screen, layout.cell, GetParam());
+    // Few registers split rows of cells into images of their own, and a row with more colours
+    // still into images over each other, which only an overlaying terminal draws right; the
+    // others have hundreds.
+    SixelEncoder encoder(GetParam() == Images::overlay ? 12 : 256);
     CellEncoder cells(ColourDepth::trueColour);
     std::mt19937 random(340);
     std::vector<std::uint32_t> frame(static_cast<std::size_t>(screenWidth) * screenHeight, 0);
@@ -271,6 +320,9 @@ TEST(SixelEncoder, KeepsTheTerminalExactOverManyFrames) {
         if (::testing::Test::HasFatalFailure()) FAIL() << "frame " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, SixelEncoderIn,
+                         ::testing::Values(Images::overlay, Images::clearCells));
 
 }  // namespace
 }  // namespace title1

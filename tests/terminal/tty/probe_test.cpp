@@ -16,7 +16,7 @@ using testing::PtyPair;
 
 // A terminal on the far side of a pty that answers as the given one.
 struct Answers {
-    std::string primary, secondary, cell, registers;
+    std::string primary, secondary, cell, window, registers, graphics;
     bool statusReports = true;
     bool keepsDirectColour = false;
     std::string operator()(const std::string&, const std::string& read) const {
@@ -25,6 +25,8 @@ struct Answers {
         if (has("\x1b[>c")) reply += secondary;
         if (has("\x1b[5n") && statusReports) reply += "\x1b[0n";
         if (has("\x1b[16t")) reply += cell;
+        if (has("\x1b[14t")) reply += window;
+        if (has("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\")) reply += graphics;
         if (has("\x1b[?1;1;0S")) reply += registers;
         if (has("\x1bP$qm\x1b\\") && keepsDirectColour) reply += "\x1bP1$r0;38:2::1:2:3m\x1b\\";
         if (has("\x1b[c")) reply += primary;
@@ -55,6 +57,20 @@ TEST(ProbeTerminal, AsksXtermEverythingInTwoRounds) {
               ColourDepth::trueColour);
 }
 
+// VTE gives the cell's size only as the window's; kitty answers its protocol's query.
+TEST(ProbeTerminal, TheWindowsPixelsAndTheGraphicsProtocol) {
+    Answers kitty;
+    kitty.primary = "\x1b[?62;c";
+    kitty.window = "\x1b[4;552;800t";
+    kitty.graphics = "\x1b_Gi=31;OK\x1b\\";
+    PtyPair pty(80, 24, kitty);
+    TerminalTakeover terminal(pty.slave(), pty.slave());
+    const TerminalReplies replies = probeTerminal(terminal, true, TerminalEnvironment{}, nullptr);
+    EXPECT_EQ(replies.windowPixels, (PixelArea{800, 552}));
+    EXPECT_FALSE(replies.cellPixels);
+    EXPECT_TRUE(replies.graphicsProtocol);
+}
+
 TEST(ProbeTerminal, ScreenGetsOneRoundAndNoControlStrings) {
     Answers screen;
     screen.primary = "\x1b[?1;2c";
@@ -68,6 +84,7 @@ TEST(ProbeTerminal, ScreenGetsOneRoundAndNoControlStrings) {
     terminal.giveBack();
     const std::string shown = pty.shown();
     EXPECT_EQ(shown.find("\x1bP"), std::string::npos) << "a control string sent to screen";
+    EXPECT_EQ(shown.find("\x1b_"), std::string::npos) << "screen takes it for a title";
     EXPECT_EQ(shown.find("\x1b[16t"), std::string::npos) << "asked what the size had said";
 }
 
