@@ -303,7 +303,14 @@ case "$case" in
         for term in linux vt100; do
             rm -f "$work/done"
             type_line "TERM=$term $title1 2> err; echo \$? > status; touch done"
-            check "TERM=$term: the show plays" picture_lit 30 0 199
+            if [ "$term" = vt100 ]; then
+                # vt100 has no colours: a 1-bit picture of half and full blocks (or, where the
+                # locale has no such characters, spaces in reverse video).
+                check "TERM=$term: the show plays" wait_for 30 eval 'tmux -S "$socket" \
+                    capture-pane -e -p -t e2e | grep -q -e "▀" -e "▄" -e "█" -e $'"'"'\e\[7m'"'"''
+            else
+                check "TERM=$term: the show plays" picture_lit 30 0 199
+            fi
             check "TERM=$term: ended" wait_for 30 test -e "$work/done"
             check "TERM=$term: exit status 0" status_is 0
             check "TERM=$term: only the prompt is left, at the top" wait_for 5 eval \
