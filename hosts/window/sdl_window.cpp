@@ -74,6 +74,7 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
     if (!self->makeRenderer()) return fail("cannot draw in the window");
     SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
     self->system_ = std::make_unique<WindowSystem>(self->window_);
+    self->x11Fullscreen_ = X11Fullscreen::forWindow(self->window_);
     self->system_->show(self->window_, self->steady_.now());
 
     SDL_StopTextInput();  // key events only: no input method, no text events
@@ -376,8 +377,17 @@ void SdlWindow::handle(const SDL_Event& event) {
 }
 
 void SdlWindow::toggleFullscreen() {
-    fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Left the way it was entered; entered through the window manager where one runs.
+    if (sdlFullscreen_) {
+        SDL_SetWindowFullscreen(window_, 0);
+        sdlFullscreen_ = false;
+    } else if (x11Fullscreen_ &&
+               (x11Fullscreen_->covering() || !x11Fullscreen_->windowManagerRuns())) {
+        x11Fullscreen_->toggle();
+    } else {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        sdlFullscreen_ = true;
+    }
     redrawAll_ = true;
 }
 

@@ -35,6 +35,7 @@
 #include "hosts/window/window_geometry.h"
 #include "hosts/window/window_module.h"
 #include "hosts/window/window_system.h"
+#include "hosts/window/x11_fullscreen.h"
 
 #include <SDL_rect.h>
 
@@ -106,7 +107,8 @@ class SdlWindow final : public LiveScreen, public WallClock {
     FrameSaver& shots_;
     bool redrawAll_ = true;                  // the window was resized, uncovered or reset since
     std::optional<SurfaceUpdate> prepared_;  // drawn before the wait for the frame's due time
-    bool fullscreen_ = false;
+    bool sdlFullscreen_ = false;             // through SDL, that is the window manager
+    std::unique_ptr<X11Fullscreen> x11Fullscreen_;  // for an X server without one
     bool viewerEnded_ = false;
     std::vector<LivePress> pending_;
     std::optional<WallNs> shownDue_;       // when the frame on screen was due

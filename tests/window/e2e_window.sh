@@ -5,7 +5,7 @@
 #
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
-# CASE: screenshot, gpu, resized, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
+# CASE: screenshot, gpu, resized, fullscreen, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
 # shotkey, openbox, wm-starting, wayland. Exit 77 when a tool is missing, or 1 under CI (CI set),
 # whose setup installs every one.
 set -u
@@ -115,6 +115,16 @@ sleep_until_after_shown() {
     return 0
 }
 
+# Waits (4 s at most) for the window to be $1 (WxH); sets $geometry.
+await_geometry() {
+    for _ in $(seq 80); do
+        geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+        [ "$geometry" = "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # Waits (up to $1 s) for the program to end; sets $status and $ended_ms.
 await_exit() {
     status=""
@@ -137,11 +147,12 @@ trace_keys() {
 }
 
 case "$case_name" in
-screenshot | gpu | resized)
+screenshot | gpu | resized | fullscreen)
     need /usr/bin/import /usr/bin/convert /usr/bin/python3
     start_x
     # gpu: the graphics-processor path (OpenGL, here on Mesa's CPU rasteriser); the others draw
-    # into the window's pixels. resized: a 1000x500 window, the picture pillarboxed.
+    # into the window's pixels. resized: a 1000x500 window, the picture pillarboxed. fullscreen:
+    # F11 with no window manager, twice there and once back, the picture shot fullscreen.
     # (One rasteriser thread, so that it does not crowd out tests running beside it.)
     [ "$case_name" = gpu ] && export SDL_RENDER_DRIVER=opengl LP_NUM_THREADS=1
     # The picture is held still from 4.33 s to 5.30 s of the show; the reference is its frame.
@@ -156,6 +167,15 @@ screenshot | gpu | resized)
         if [ "$case_name" = resized ]; then
             sleep_until_after_shown 1000
             xdotool windowsize "$window" 1000 500
+        fi
+        if [ "$case_name" = fullscreen ]; then
+            xdotool windowfocus --sync "$window"
+            sleep_until_after_shown 1000
+            for want in 1280x1024 960x720 1280x1024; do
+                xdotool key F11
+                await_geometry "$want" && pass "F11: the window became $want" ||
+                    fail "F11: the window is $geometry, not $want"
+            done
         fi
         # Shots through the held picture, each taken with the program stopped: stopped, it
         # shows one frame for as long as the shot and its check take, and continued, its pacer
