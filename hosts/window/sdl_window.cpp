@@ -57,7 +57,12 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
     // Without a graphics processor the window draws into its own pixels; under X11 those are
     // to be the X server's (shared memory), not an OpenGL texture standing in for them. Other
     // window systems (Wayland) have no such pixels in SDL 2 and get SDL's stand-in.
-    if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (const auto visual = X11Presenter::defaultVisual()) {
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*visual).c_str());
+        }
+    }
 
     std::unique_ptr<SdlWindow> self(new SdlWindow(shots));
     auto fail = [](std::string_view what) {
@@ -75,6 +80,8 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
     SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
     self->system_ = std::make_unique<WindowSystem>(self->window_);
     self->x11Fullscreen_ = X11Fullscreen::forWindow(self->window_);
+    // The X events, ConfigureNotify among them, that tell the window's real size.
+    if (self->x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     self->system_->show(self->window_, self->steady_.now());
 
     SDL_StopTextInput();  // key events only: no input method, no text events
@@ -113,6 +120,9 @@ bool SdlWindow::tryGpuRenderer() {
 
 bool SdlWindow::makeRenderer() {
     if (tryGpuRenderer()) return true;
+    // Under X11, straight into the window in whatever visual it has (x11_presenter.h).
+    x11_ = X11Presenter::open(window_);
+    if (x11_ != nullptr) return true;
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && surface->format->BytesPerPixel == bytesPerPixel &&
         surface->format->Rmask == 0xFF0000 && surface->format->Gmask == 0x00FF00 &&
@@ -126,6 +136,7 @@ bool SdlWindow::makeRenderer() {
 }
 
 SdlWindow::~SdlWindow() {
+    x11_.reset();  // the picture on its way arrives first; it draws in the window
     if (scaledTexture_) SDL_DestroyTexture(scaledTexture_);
     if (frameTexture_) SDL_DestroyTexture(frameTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -162,6 +173,16 @@ bool SdlWindow::makeScaledTexture(PixelSize factors) {
 
 void SdlWindow::prepare(const Frame& frame) {
     prepared_.reset();
+    if (x11_ != nullptr) {
+        x11Drawn_.reset();
+        if (x11_->busy()) return;  // drawn at the present, if the picture before has arrived
+        const ShownFrame::Rows changed = changedRows(frame);
+        if (redrawAll_ || !shown_.frame() || !changed.empty()) {
+            drawThroughX11(frame, changed);
+            x11Drawn_ = frame.index;
+        }
+        return;
+    }
     if (renderer_ != nullptr) return;
     const ShownFrame::Rows changed = changedRows(frame);
     if (redrawAll_ || !changed.empty()) prepared_ = drawOnSurface(frame, changed);
@@ -178,6 +199,7 @@ bool SdlWindow::present(const Frame& frame) {
     // A frame that came too late for a wait is due now.
     noteFrameWork();
     if (!shownDue_) shownDue_ = now();
+    if (x11_ != nullptr) return presentThroughX11(frame);
     const ShownFrame::Rows changed = changedRows(frame);
     changed_.reset();
     if (!redrawAll_ && changed.empty()) {
@@ -208,6 +230,29 @@ bool SdlWindow::present(const Frame& frame) {
         shown_.forget();
     }
     return shown;
+}
+
+bool SdlWindow::presentThroughX11(const Frame& frame) {
+    const ShownFrame::Rows changed = changedRows(frame);
+    changed_.reset();
+    const bool drawn = x11Drawn_ == frame.index;
+    x11Drawn_.reset();
+    if (!drawn && !redrawAll_ && shown_.frame() && changed.empty()) {
+        shown_.take(frame, changed);  // the same picture; the frame's other figures may differ
+        return true;
+    }
+    // The picture before is still on its way (a slow link): this one is dropped, and the next
+    // one sent carries its rows too, as they differ from the frame last sent.
+    if (x11_->busy()) return false;
+    if (!drawn) drawThroughX11(frame, changed);
+    x11_->send();
+    shown_.take(frame, changed);
+    return true;
+}
+
+void SdlWindow::drawThroughX11(const Frame& frame, ShownFrame::Rows changed) {
+    x11_->draw(frame, changed, redrawAll_ || !shown_.frame());
+    redrawAll_ = false;
 }
 
 bool SdlWindow::drawWithRenderer(const Frame& frame) {
@@ -358,6 +403,7 @@ void SdlWindow::handle(const SDL_Event& event) {
             break;
         case SDL_SYSWMEVENT:
             if (system_) system_->noteSystemMessage(event.syswm.msg);
+            if (x11_) x11_->noteSystemMessage(event.syswm.msg);
             break;
         case SDL_RENDER_DEVICE_RESET:
             // Every texture is gone; both are made again at the next present.

@@ -15,7 +15,10 @@
 // (nearest into a target texture, then linear). Without one (no GPU the display server lets the
 // window use, as under Xvfb, or an OpenGL whose rasteriser runs on the CPU) SharpScaler draws
 // the same picture straight into the window's pixels, and only the rows that changed; OpenGL is
-// then never loaded. A frame identical to the one on screen is not drawn again.
+// then never loaded. Under X11 those pixels are an image in the window's own visual, sent on a
+// connection of its own, a picture at a time (x11_presenter.h): frames that come due while one is
+// on its way over a slow link are dropped. A frame identical to the one on screen is not drawn
+// again.
 //
 // F12 saves the frame on screen as a PNG (screenshot.h); like F11 and Alt+Enter it never reaches
 // the virtual PC.
@@ -36,6 +39,7 @@
 #include "hosts/window/window_module.h"
 #include "hosts/window/window_system.h"
 #include "hosts/window/x11_fullscreen.h"
+#include "hosts/window/x11_presenter.h"
 
 #include <SDL_rect.h>
 
@@ -87,6 +91,8 @@ class SdlWindow final : public LiveScreen, public WallClock {
     bool drawWithRenderer(const Frame& frame);
     std::optional<SurfaceUpdate> drawOnSurface(const Frame& frame, ShownFrame::Rows changed);
     bool send(const SurfaceUpdate& update);
+    bool presentThroughX11(const Frame& frame);
+    void drawThroughX11(const Frame& frame, ShownFrame::Rows changed);
     WallNs wallOfTicks(std::uint32_t ticksMs);
     void waitForEvents(WallNs t);
     WallNs inputLead() const;
@@ -101,6 +107,8 @@ class SdlWindow final : public LiveScreen, public WallClock {
     PixelSize scaledFactors_{};
     int maxTextureSide_ = 0;
     std::unique_ptr<SharpScaler> scaler_;
+    std::unique_ptr<X11Presenter> x11_;     // draws under X11 when there is no renderer
+    std::optional<std::int64_t> x11Drawn_;  // the frame prepare() drew through it
     std::unique_ptr<WindowSystem> system_;  // made once the window is final
     ShownFrame shown_;
     std::optional<std::pair<std::int64_t, ShownFrame::Rows>> changed_;  // per frame index

@@ -1,10 +1,11 @@
 """Checks that a screenshot of the window shows a 320x200 frame as the window host scales it.
 
-    compare_picture.py REFERENCE.png SHOT.png [SHOT.png ...]
+    compare_picture.py [--tolerance N] REFERENCE.png SHOT.png [SHOT.png ...]
 
 Passes (exit 0) when any of the shots matches. The picture fills the window's largest centred
 4:3 rectangle; at two or more output pixels per source pixel each way, the centre of a source
-pixel's scaled block shows its colour unblended, give or take a little for rounding. Pictures are read
+pixel's scaled block shows its colour unblended, give or take a little for rounding (3 in each
+channel, or N: a screen of fewer bits a level keeps only their top ones). Pictures are read
 through ImageMagick's convert as PPM, so that no imaging module is needed.
 """
 import subprocess
@@ -37,7 +38,7 @@ def pixel(picture, x, y):
     return tuple(pixels[at:at + 3])
 
 
-def matches(reference, shot):
+def matches(reference, shot, tolerance):
     ref_width, ref_height, _ = reference
     width, height, _ = shot
     pic_width, pic_height = width, width * 3 // 4
@@ -53,7 +54,7 @@ def matches(reference, shot):
             seen = pixel(shot, sx, sy)
             checked += 1
             coloured += colour != (0, 0, 0)
-            if any(abs(a - b) > TOLERANCE for a, b in zip(seen, colour)):
+            if any(abs(a - b) > tolerance for a, b in zip(seen, colour)):
                 wrong += 1
     # The letterbox: every pixel outside the picture black.
     lit = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
@@ -65,15 +66,19 @@ def matches(reference, shot):
 
 
 def main():
-    reference = read_ppm(sys.argv[1])
-    for path in sys.argv[2:]:
+    args = sys.argv[1:]
+    tolerance = TOLERANCE
+    if args[:1] == ["--tolerance"]:
+        tolerance, args = int(args[1]), args[2:]
+    reference = read_ppm(args[0])
+    for path in args[1:]:
         try:
             shot = read_ppm(path)
         except subprocess.CalledProcessError:
             print(f"{path}: unreadable")
             continue
         print(path, end=": ")
-        if matches(reference, shot):
+        if matches(reference, shot, tolerance):
             return 0
     return 1
 

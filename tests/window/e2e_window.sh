@@ -5,7 +5,7 @@
 #
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
-# CASE: screenshot, gpu, resized, fullscreen, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
+# CASE: screenshot, gpu, resized, fullscreen, depth8, depth16, depth30, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
 # shotkey, openbox, wm-starting, wayland. Exit 77 when a tool is missing, or 1 under CI (CI set),
 # whose setup installs every one.
 set -u
@@ -64,7 +64,7 @@ now_ms() { date +%s%3N; }
 
 start_x() {
     need Xvfb xdotool
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$out/display" \
+    Xvfb -displayfd 5 -screen 0 "1280x1024x${screen_depth:-24}" -nolisten tcp -noreset 5>"$out/display" \
         2>"$out/xvfb.err" &
     xvfb_pid=$!
     for _ in $(seq 200); do
@@ -147,8 +147,16 @@ trace_keys() {
 }
 
 case "$case_name" in
-screenshot | gpu | resized | fullscreen)
+screenshot | gpu | resized | fullscreen | depth8 | depth16 | depth30)
     need /usr/bin/import /usr/bin/convert /usr/bin/python3
+    # depthN: a screen of N bits: 8 (PseudoColor, the frame's colours in cells of the window's
+    # own colormap), 16 (5-6-5: each level keeps its top 5 or 6 bits, so up to 7 off once read
+    # back) or 30 (10 bits a level, exact).
+    tolerance=3
+    case "$case_name" in
+    depth*) screen_depth=${case_name#depth} ;;
+    esac
+    [ "$case_name" = depth16 ] && tolerance=7
     start_x
     # gpu: the graphics-processor path (OpenGL, here on Mesa's CPU rasteriser); the others draw
     # into the window's pixels. resized: a 1000x500 window, the picture pillarboxed. fullscreen:
@@ -191,7 +199,7 @@ screenshot | gpu | resized | fullscreen)
             timeout 5 /usr/bin/import -window "$window" "png:$shot" 2>>"$out/import.err" ||
                 shot_taken=false
             if $shot_taken && /usr/bin/python3 "$(dirname "$0")/compare_picture.py" \
-                "$out/reference.png" "$shot" >>"$out/compare.log"; then
+                --tolerance "$tolerance" "$out/reference.png" "$shot" >>"$out/compare.log"; then
                 matched=true
             fi
             kill -CONT "$app_pid"
