@@ -5,7 +5,7 @@
 #
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
-# CASE: screenshot, gpu, resized, fullscreen, depth8, depth16, depth30, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
+# CASE: screenshot, gpu, resized, fullscreen, depth8, depth16, depth30, remote, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
 # shotkey, openbox, wm-starting, wayland. Exit 77 when a tool is missing, or 1 under CI (CI set),
 # whose setup installs every one.
 set -u
@@ -52,8 +52,10 @@ end_program() {
     kill -KILL "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
 }
+proxy_pid=""  # the slow link to the X server
 cleanup() {
     [ -n "$app_pid" ] && end_program
+    [ -n "$proxy_pid" ] && kill -TERM "$proxy_pid" 2>/dev/null && wait "$proxy_pid" 2>/dev/null
     [ -n "$helper_pid" ] && kill -TERM "$helper_pid" 2>/dev/null && wait "$helper_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$out"
@@ -64,8 +66,8 @@ now_ms() { date +%s%3N; }
 
 start_x() {
     need Xvfb xdotool
-    Xvfb -displayfd 5 -screen 0 "1280x1024x${screen_depth:-24}" -nolisten tcp -noreset 5>"$out/display" \
-        2>"$out/xvfb.err" &
+    Xvfb -displayfd 5 -screen 0 "1280x1024x${screen_depth:-24}" ${xvfb_listen:--nolisten tcp} \
+        -noreset 5>"$out/display" 2>"$out/xvfb.err" &
     xvfb_pid=$!
     for _ in $(seq 200); do
         [ -s "$out/display" ] && break
@@ -77,6 +79,38 @@ start_x() {
     fi
     export DISPLAY=":$(cat "$out/display")" SDL_VIDEODRIVER=x11
     unset WAYLAND_DISPLAY
+}
+
+# A display reached over TCP at $1 bytes a second, without shared memory: Xvfb listens on TCP
+# behind a rate-limiting proxy, and the program runs in an IPC namespace of its own (as a remote
+# client's segments are out of the server's reach). Sets $remote_display for the program; tools
+# keep the direct one.
+start_remote_x() {
+    need unshare /usr/bin/python3
+    xvfb_listen="-listen tcp -ac"
+    start_x
+    start_link "$1"
+}
+# (Re)starts the link at $1 bytes a second.
+start_link() {
+    if [ -n "$proxy_pid" ]; then
+        kill "$proxy_pid" && wait "$proxy_pid" 2>/dev/null
+        rm -f "$out/proxy-port"
+    fi
+    /usr/bin/python3 "$(dirname "$0")/rate_limit_proxy.py" $((6000 + $(cat "$out/display"))) \
+        "$1" "$out/proxy-port" 2>"$out/proxy.err" &
+    proxy_pid=$!
+    for _ in $(seq 200); do
+        [ -s "$out/proxy-port" ] && break
+        sleep 0.05
+    done
+    [ -s "$out/proxy-port" ] || { echo "the proxy did not start: $(cat "$out/proxy.err")"; exit 1; }
+    remote_display="127.0.0.1:$(($(cat "$out/proxy-port") - 6000))"
+}
+
+# A field of the --stats line in $out/app.out.
+stat_field() {
+    sed -n "s/.*\"$1\":\([-0-9.e]*\).*/\1/p" "$out/app.out"
 }
 
 # Starts a program in the background; its stdout and stderr go to $out/app.out and app.err.
@@ -147,7 +181,7 @@ trace_keys() {
 }
 
 case "$case_name" in
-screenshot | gpu | resized | fullscreen | depth8 | depth16 | depth30)
+screenshot | gpu | resized | fullscreen | depth8 | depth16 | depth30 | remote)
     need /usr/bin/import /usr/bin/convert /usr/bin/python3
     # depthN: a screen of N bits: 8 (PseudoColor, the frame's colours in cells of the window's
     # own colormap), 16 (5-6-5: each level keeps its top 5 or 6 bits, so up to 7 off once read
@@ -157,7 +191,9 @@ screenshot | gpu | resized | fullscreen | depth8 | depth16 | depth30)
     depth*) screen_depth=${case_name#depth} ;;
     esac
     [ "$case_name" = depth16 ] && tolerance=7
-    start_x
+    # remote: over TCP at 100 Mbit/s without shared memory, where a picture of the whole window
+    # takes a fifth of a second: the frames that come due meanwhile are dropped.
+    if [ "$case_name" = remote ]; then start_remote_x 12500000; else start_x; fi
     # gpu: the graphics-processor path (OpenGL, here on Mesa's CPU rasteriser); the others draw
     # into the window's pixels. resized: a 1000x500 window, the picture pillarboxed. fullscreen:
     # F11 with no window manager, twice there and once back, the picture shot fullscreen.
@@ -165,10 +201,15 @@ screenshot | gpu | resized | fullscreen | depth8 | depth16 | depth30)
     [ "$case_name" = gpu ] && export SDL_RENDER_DRIVER=opengl LP_NUM_THREADS=1
     # The picture is held still from 4.33 s to 5.30 s of the show; the reference is its frame.
     "$capture" --png "4.8:$out/reference.png" || fail "title1-capture --png"
-    launch "$title1"
+    if [ "$case_name" = remote ]; then
+        launch env DISPLAY="$remote_display" unshare --ipc "$capture" --window --stats
+    else
+        launch "$title1"
+    fi
     if await_window; then
         pass "title1 opened a window"
         name=$(xdotool getwindowname "$window")
+        [ "$case_name" = remote ] && name=${name%-capture}
         [ "$name" = "title1" ] && pass "window title '$name'" || fail "window title '$name'"
         geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
         [ "$geometry" = "960x720" ] && pass "start size $geometry" || fail "start size $geometry"
@@ -218,6 +259,28 @@ screenshot | gpu | resized | fullscreen | depth8 | depth16 | depth30)
         [ "$status" -eq 0 ] && pass "the show ended by itself, status 0" || fail "status $status"
     else
         fail "title1 did not end by itself"
+    fi
+    if [ "$case_name" = remote ]; then
+        # Dropped, not queued, and counted. (The shots above stopped the program: the time it
+        # gave up is theirs.)
+        skipped=$(stat_field framesSkipped)
+        [ "${skipped:-0}" -gt 0 ] && pass "$skipped pictures dropped" ||
+            fail "no picture dropped: $(cat "$out/app.out")"
+        # The slowest link, 20 Mbit/s, and Esc: the show and its curtain keep their pace, where
+        # a wait for each picture would give up tens of seconds.
+        start_link 2500000
+        launch env DISPLAY="$remote_display" unshare --ipc "$capture" --window --stats \
+            --key esc@2.5
+        if await_exit 30; then
+            [ "$status" -eq 0 ] && pass "20 Mbit/s, Esc at 2.5 s: status 0" || fail "status $status"
+            skipped=$(stat_field framesSkipped)
+            shift_ms=$(stat_field anchorShiftMs)
+            [ "${skipped:-0}" -gt 0 ] && awk -v s="${shift_ms:-99999}" 'BEGIN { exit !(s < 3000) }' &&
+                pass "20 Mbit/s: $skipped pictures dropped, $shift_ms ms given up" ||
+                fail "20 Mbit/s: $(cat "$out/app.out")"
+        else
+            fail "20 Mbit/s: the run did not end"
+        fi
     fi
     ;;
 keys)
