@@ -9,6 +9,8 @@
 #include "hosts/live/pacer.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/video_driver.h"
+#include "hosts/window/wayland_presenter.h"
+#include "hosts/window/x11_presenter.h"
 
 namespace title1 {
 namespace {
@@ -81,7 +83,7 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
     self->system_ = std::make_unique<WindowSystem>(self->window_);
     self->x11Fullscreen_ = X11Fullscreen::forWindow(self->window_);
     // The X events, ConfigureNotify among them, that tell the window's real size.
-    if (self->x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    if (self->presenter_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     self->system_->show(self->window_, self->steady_.now());
 
     SDL_StopTextInput();  // key events only: no input method, no text events
@@ -120,9 +122,11 @@ bool SdlWindow::tryGpuRenderer() {
 
 bool SdlWindow::makeRenderer() {
     if (tryGpuRenderer()) return true;
-    // Under X11, straight into the window in whatever visual it has (x11_presenter.h).
-    x11_ = X11Presenter::open(window_);
-    if (x11_ != nullptr) return true;
+    // Straight into the window system's own buffers: under X11 in whatever visual the window
+    // has (x11_presenter.h), under Wayland shared-memory buffers (wayland_presenter.h).
+    presenter_ = X11Presenter::open(window_);
+    if (presenter_ == nullptr) presenter_ = WaylandPresenter::open(window_);
+    if (presenter_ != nullptr) return true;
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && surface->format->BytesPerPixel == bytesPerPixel &&
         surface->format->Rmask == 0xFF0000 && surface->format->Gmask == 0x00FF00 &&
@@ -136,7 +140,7 @@ bool SdlWindow::makeRenderer() {
 }
 
 SdlWindow::~SdlWindow() {
-    x11_.reset();  // the picture on its way arrives first; it draws in the window
+    presenter_.reset();  // the picture on its way arrives first; it draws in the window
     if (scaledTexture_) SDL_DestroyTexture(scaledTexture_);
     if (frameTexture_) SDL_DestroyTexture(frameTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -173,13 +177,13 @@ bool SdlWindow::makeScaledTexture(PixelSize factors) {
 
 void SdlWindow::prepare(const Frame& frame) {
     prepared_.reset();
-    if (x11_ != nullptr) {
-        x11Drawn_.reset();
-        if (x11_->busy()) return;  // drawn at the present, if the picture before has arrived
+    if (presenter_ != nullptr) {
+        presenterDrew_.reset();
+        if (presenter_->busy()) return;  // drawn at the present, if the picture before has arrived
         const ShownFrame::Rows changed = changedRows(frame);
         if (redrawAll_ || !shown_.frame() || !changed.empty()) {
-            drawThroughX11(frame, changed);
-            x11Drawn_ = frame.index;
+            drawThroughPresenter(frame, changed);
+            presenterDrew_ = frame.index;
         }
         return;
     }
@@ -199,7 +203,7 @@ bool SdlWindow::present(const Frame& frame) {
     // A frame that came too late for a wait is due now.
     noteFrameWork();
     if (!shownDue_) shownDue_ = now();
-    if (x11_ != nullptr) return presentThroughX11(frame);
+    if (presenter_ != nullptr) return presentThroughPresenter(frame);
     const ShownFrame::Rows changed = changedRows(frame);
     changed_.reset();
     if (!redrawAll_ && changed.empty()) {
@@ -232,26 +236,26 @@ bool SdlWindow::present(const Frame& frame) {
     return shown;
 }
 
-bool SdlWindow::presentThroughX11(const Frame& frame) {
+bool SdlWindow::presentThroughPresenter(const Frame& frame) {
     const ShownFrame::Rows changed = changedRows(frame);
     changed_.reset();
-    const bool drawn = x11Drawn_ == frame.index;
-    x11Drawn_.reset();
+    const bool drawn = presenterDrew_ == frame.index;
+    presenterDrew_.reset();
     if (!drawn && !redrawAll_ && shown_.frame() && changed.empty()) {
         shown_.take(frame, changed);  // the same picture; the frame's other figures may differ
         return true;
     }
     // The picture before is still on its way (a slow link): this one is dropped, and the next
     // one sent carries its rows too, as they differ from the frame last sent.
-    if (x11_->busy()) return false;
-    if (!drawn) drawThroughX11(frame, changed);
-    x11_->send();
+    if (presenter_->busy()) return false;
+    if (!drawn) drawThroughPresenter(frame, changed);
+    presenter_->send();
     shown_.take(frame, changed);
     return true;
 }
 
-void SdlWindow::drawThroughX11(const Frame& frame, ShownFrame::Rows changed) {
-    x11_->draw(frame, changed, redrawAll_ || !shown_.frame());
+void SdlWindow::drawThroughPresenter(const Frame& frame, ShownFrame::Rows changed) {
+    presenter_->draw(frame, changed, redrawAll_ || !shown_.frame());
     redrawAll_ = false;
 }
 
@@ -403,7 +407,7 @@ void SdlWindow::handle(const SDL_Event& event) {
             break;
         case SDL_SYSWMEVENT:
             if (system_) system_->noteSystemMessage(event.syswm.msg);
-            if (x11_) x11_->noteSystemMessage(event.syswm.msg);
+            if (presenter_) presenter_->noteSystemMessage(event.syswm.msg);
             break;
         case SDL_RENDER_DEVICE_RESET:
             // Every texture is gone; both are made again at the next present.

@@ -33,13 +33,13 @@
 
 #include "hosts/live/live_session.h"
 #include "hosts/live/wall_clock.h"
+#include "hosts/window/picture_presenter.h"
 #include "hosts/window/sharp_scaler.h"
 #include "hosts/window/shown_frame.h"
 #include "hosts/window/window_geometry.h"
 #include "hosts/window/window_module.h"
 #include "hosts/window/window_system.h"
 #include "hosts/window/x11_fullscreen.h"
-#include "hosts/window/x11_presenter.h"
 
 #include <SDL_rect.h>
 
@@ -91,8 +91,8 @@ class SdlWindow final : public LiveScreen, public WallClock {
     bool drawWithRenderer(const Frame& frame);
     std::optional<SurfaceUpdate> drawOnSurface(const Frame& frame, ShownFrame::Rows changed);
     bool send(const SurfaceUpdate& update);
-    bool presentThroughX11(const Frame& frame);
-    void drawThroughX11(const Frame& frame, ShownFrame::Rows changed);
+    bool presentThroughPresenter(const Frame& frame);
+    void drawThroughPresenter(const Frame& frame, ShownFrame::Rows changed);
     WallNs wallOfTicks(std::uint32_t ticksMs);
     void waitForEvents(WallNs t);
     WallNs inputLead() const;
@@ -107,9 +107,10 @@ class SdlWindow final : public LiveScreen, public WallClock {
     PixelSize scaledFactors_{};
     int maxTextureSide_ = 0;
     std::unique_ptr<SharpScaler> scaler_;
-    std::unique_ptr<X11Presenter> x11_;     // draws under X11 when there is no renderer
-    std::optional<std::int64_t> x11Drawn_;  // the frame prepare() drew through it
-    std::unique_ptr<WindowSystem> system_;  // made once the window is final
+    // Draws into the window system's buffers (X11, Wayland) when there is no renderer.
+    std::unique_ptr<PicturePresenter> presenter_;
+    std::optional<std::int64_t> presenterDrew_;  // the frame prepare() drew through it
+    std::unique_ptr<WindowSystem> system_;       // made once the window is final
     ShownFrame shown_;
     std::optional<std::pair<std::int64_t, ShownFrame::Rows>> changed_;  // per frame index
     FrameSaver& shots_;

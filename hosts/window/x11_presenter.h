@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "hosts/window/colour_cells.h"
+#include "hosts/window/picture_presenter.h"
 #include "hosts/window/pixel_layout.h"
 #include "hosts/window/sharp_scaler.h"
 #include "hosts/window/shown_frame.h"
@@ -39,7 +40,7 @@ struct SDL_SysWMmsg;
 
 namespace title1 {
 
-class X11Presenter {
+class X11Presenter final : public PicturePresenter {
   public:
     // The visual of the X screen's root, which the window is to have: SDL would otherwise pick
     // a DirectColor or TrueColor one where there is one, on an 8-bit screen a 3-3-2 one of eight
@@ -48,20 +49,15 @@ class X11Presenter {
     // nullptr when `window` is not an X11 window or its visual cannot be drawn in.
     static std::unique_ptr<X11Presenter> open(SDL_Window* window);
     // Waits for the picture on its way, if any.
-    ~X11Presenter();
+    ~X11Presenter() override;
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;
 
-    // Whether a picture is still on its way; nothing is drawn or sent until it has arrived.
-    bool busy() const { return busy_.load(std::memory_order_acquire); }
-    // An SDL_SYSWMEVENT's message: a ConfigureNotify gives the window's size.
-    void noteSystemMessage(const SDL_SysWMmsg* message);
-
-    // Draws the source rows `changed` of `frame`, or the whole window, letterbox included, when
-    // `whole` (the window's size changed since the last draw counts as whole). Only when not busy.
-    void draw(const Frame& frame, ShownFrame::Rows changed, bool whole);
-    // Sends what was drawn since the last send. Only when not busy.
-    void send();
+    bool busy() override { return busy_.load(std::memory_order_acquire); }
+    void draw(const Frame& frame, ShownFrame::Rows changed, bool whole) override;
+    void send() override;
+    // A ConfigureNotify gives the window's size.
+    void noteSystemMessage(const SDL_SysWMmsg* message) override;
 
     bool sharedMemory() const { return shared_; }
 
