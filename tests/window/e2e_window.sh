@@ -6,7 +6,7 @@
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
 # CASE: screenshot, gpu, resized, fullscreen, depth8, depth16, depth30, remote, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
-# shotkey, openbox, wm-starting, wayland. Exit 77 when a tool is missing, or 1 under CI (CI set),
+# shotkey, openbox, wm-starting, wayland, sway, sway-hidpi. Exit 77 when a tool is missing, or 1 under CI (CI set),
 # whose setup installs every one.
 set -u
 
@@ -555,6 +555,80 @@ wayland)
         fi
     else
         fail "the run did not end"
+    fi
+    ;;
+sway | sway-hidpi)
+    need sway swaymsg grim setpriv /usr/bin/python3 /usr/bin/convert
+    # A headless sway drawing on the CPU (pixman), as on a machine without a graphics
+    # processor: the picture in the surface's shared-memory buffers, exact; at output scale 2
+    # (sway-hidpi) at the full device resolution, not a half-size picture the compositor
+    # enlarges; and closed through the compositor, a clean end.
+    scale=1
+    [ "$case_name" = sway-hidpi ] && scale=2
+    runtime="$out/runtime"
+    mkdir -m 700 "$runtime"
+    printf 'output * resolution 1280x1024 scale %s\n' "$scale" >"$runtime/config"
+    # sway refuses to run as root.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chmod o+x "$out"
+        chown nobody "$runtime" "$runtime/config"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    "${as_user[@]}" env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway -c "$runtime/config" >"$out/sway.log" 2>&1 &
+    helper_pid=$!
+    socket="" sway_socket=""
+    for _ in $(seq 200); do
+        socket=$(cd "$runtime" && ls wayland-? 2>/dev/null | head -1)
+        sway_socket=$(ls "$runtime"/sway-ipc.*.sock 2>/dev/null | head -1)
+        [ -n "$socket" ] && [ -n "$sway_socket" ] && break
+        sleep 0.05
+    done
+    [ -n "$socket" ] || { fail "sway did not start: $(tail -3 "$out/sway.log")"; finish; }
+    "$capture" --png "4.8:$out/reference.png" || fail "title1-capture --png"
+    launch env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER XDG_RUNTIME_DIR="$runtime" \
+        WAYLAND_DISPLAY="$socket" "$capture" --window --stats
+    geometry=""
+    for _ in $(seq 400); do
+        geometry=$(/usr/bin/python3 "$(dirname "$0")/sway_window.py" "$sway_socket" "$app_pid") &&
+            break
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    shown_ms=$(now_ms)
+    if [ -n "$geometry" ]; then
+        pass "sway shows the window at $geometry"
+        # Shots through the held picture with the program stopped, as in the screenshot case.
+        matched=false
+        sleep_until_after_shown 4000
+        while kill -0 "$app_pid" 2>/dev/null; do
+            kill -STOP "$app_pid"
+            shot="$out/shot-$(($(now_ms) - shown_ms)).png"
+            if XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" timeout 5 grim -s "$scale" \
+                -g "$geometry" "$shot" 2>>"$out/grim.err" &&
+                /usr/bin/python3 "$(dirname "$0")/compare_picture.py" --finer-than "$scale" \
+                    "$out/reference.png" "$shot" >>"$out/compare.log"; then
+                matched=true
+            fi
+            kill -CONT "$app_pid"
+            $matched && break
+            sleep 0.1
+        done
+        $matched && pass "the held picture exact at $scale device pixels a point" ||
+            fail "shots differ: $(tail -3 "$out/compare.log") $(tail -1 "$out/grim.err" 2>/dev/null)"
+        swaymsg -s "$sway_socket" "[pid=$app_pid] kill" >/dev/null
+        if await_exit 10; then
+            [ "$status" -eq 0 ] && pass "closed by sway, status 0" ||
+                fail "status $status: $(cat "$out/app.err")"
+            grep -q '"framesPresented"' "$out/app.out" && pass "--stats printed" ||
+                fail "no --stats: $(cat "$out/app.out")"
+        else
+            fail "went on after sway closed its window"
+        fi
+    else
+        fail "sway shows no window ($(no_window_because)): $(cat "$out/app.err")"
     fi
     ;;
 sigterm)
