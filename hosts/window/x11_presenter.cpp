@@ -35,18 +35,85 @@ namespace {
 
 constexpr int blackCellIndex = screenWidth * screenHeight;  // the extra pixel of colours_
 
-// Whether attaching a shared segment failed: the server cannot reach this process's memory (a
-// remote server, or another IPC namespace). Xlib's error handler is one for the process.
-std::atomic<Display*> attachingOn{nullptr};
-std::atomic<bool> attachFailed{false};
-XErrorHandler handlerBeforeAttach = nullptr;
+// Errors while the shared memory is tried on a connection: the server cannot reach this
+// process's memory (a remote server, or another IPC namespace). Xlib's error handler is one for
+// the process, so it is put in place only for those requests, which the server has answered
+// when this returns.
+std::atomic<Display*> tryingOn{nullptr};
+std::atomic<bool> tryFailed{false};
+XErrorHandler handlerBeforeTry = nullptr;
 
-int onAttachError(Display* display, XErrorEvent* error) {
-    if (display == attachingOn.load()) {
-        attachFailed.store(true);
+int onTryError(Display* display, XErrorEvent* error) {
+    if (display == tryingOn.load()) {
+        tryFailed.store(true);
         return 0;
     }
-    return handlerBeforeAttach != nullptr ? handlerBeforeAttach(display, error) : 0;
+    return handlerBeforeTry != nullptr ? handlerBeforeTry(display, error) : 0;
+}
+
+template <typename Requests>
+bool withoutErrors(Display* display, Requests requests) {
+    tryingOn.store(display);
+    tryFailed.store(false);
+    handlerBeforeTry = XSetErrorHandler(onTryError);
+    requests();
+    XSync(display, False);
+    XSetErrorHandler(handlerBeforeTry);
+    tryingOn.store(nullptr);
+    return !tryFailed.load();
+}
+
+// A segment of this process's, made and attached for `image` (whose data it becomes); removed
+// from the system once the server has attached it, so that it goes when both sides let go of it,
+// however the process ends. False, with nothing left attached, where the server cannot attach it.
+bool attachSegment(Display* display, XImage* image, XShmSegmentInfo& segment) {
+    const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * image->height;
+    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.shmid < 0) return false;
+    void* memory = shmat(segment.shmid, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        shmctl(segment.shmid, IPC_RMID, nullptr);
+        return false;
+    }
+    segment.shmaddr = image->data = static_cast<char*>(memory);
+    segment.readOnly = False;
+    const bool attached = withoutErrors(display, [&] { XShmAttach(display, &segment); });
+    shmctl(segment.shmid, IPC_RMID, nullptr);  // once the server has it, if it could
+    if (attached) return true;
+    shmdt(memory);
+    image->data = nullptr;
+    return false;
+}
+
+// Whether the server sees this process's shared memory as this process does. In another IPC
+// namespace the same segment number may name someone else's segment, which attaches without an
+// error; so a pixel the server writes into a segment of ours must come back.
+bool serverSharesMemory(Display* display, Window window, Visual* visual, int depth) {
+    XShmSegmentInfo segment{};
+    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                                    &segment, 1, 1);
+    if (image == nullptr) return false;
+    bool shared = false;
+    if (attachSegment(display, image, segment)) {
+        const unsigned long planes = depth >= 32 ? ~0ul : (1ul << depth) - 1;
+        const unsigned long probe = 0x5A5A5A5Aul & planes;
+        XPutPixel(image, 0, 0, ~probe & planes);
+        const Pixmap pixmap = XCreatePixmap(display, window, 1, 1, static_cast<unsigned>(depth));
+        GC gc = XCreateGC(display, pixmap, 0, nullptr);
+        XSetForeground(display, gc, probe);
+        XFillRectangle(display, pixmap, gc, 0, 0, 1, 1);
+        shared =
+            withoutErrors(display, [&] { XShmGetImage(display, pixmap, image, 0, 0, AllPlanes); });
+        shared = shared && (XGetPixel(image, 0, 0) & planes) == probe;
+        XFreeGC(display, gc);
+        XFreePixmap(display, pixmap);
+        XShmDetach(display, &segment);
+        XSync(display, False);
+        shmdt(segment.shmaddr);
+        image->data = nullptr;
+    }
+    XDestroyImage(image);
+    return shared;
 }
 
 int bitsPerPixelOf(Display* display, int depth) {
@@ -105,7 +172,8 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
         XInstallColormap(x->display, x->colormap);
     }
     x->gc = XCreateGC(x->display, x->window, 0, nullptr);
-    x->sharedMemoryWorks = XShmQueryExtension(x->display) == True;
+    x->sharedMemoryWorks = XShmQueryExtension(x->display) == True &&
+                           serverSharesMemory(x->display, x->window, x->visual, x->depth);
     const PixelSize size{attributes.width, attributes.height};
 
     self.reset(new X11Presenter(std::move(x)));
@@ -145,33 +213,12 @@ bool X11Presenter::makeImage(PixelSize size) {
         XImage* image = XShmCreateImage(display, x_->visual, static_cast<unsigned>(x_->depth),
                                         ZPixmap, nullptr, &segment, width, height);
         if (image != nullptr) {
-            const std::size_t bytes =
-                static_cast<std::size_t>(image->bytes_per_line) * image->height;
-            segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-            void* memory = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : nullptr;
-            bool attached = false;
-            if (memory != nullptr && memory != reinterpret_cast<void*>(-1)) {
-                segment.shmaddr = image->data = static_cast<char*>(memory);
-                segment.readOnly = False;
-                attachingOn.store(display);
-                attachFailed.store(false);
-                handlerBeforeAttach = XSetErrorHandler(onAttachError);
-                XShmAttach(display, &segment);
-                XSync(display, False);
-                XSetErrorHandler(handlerBeforeAttach);
-                attachingOn.store(nullptr);
-                attached = !attachFailed.load();
-                if (!attached) shmdt(memory);
-            }
-            // Gone once both sides let go of it, however the process ends.
-            if (segment.shmid >= 0) shmctl(segment.shmid, IPC_RMID, nullptr);
-            if (attached) {
+            if (attachSegment(display, image, segment)) {
                 x_->image = image;
                 shared_ = true;
                 imageSize_ = size;
                 return true;
             }
-            image->data = nullptr;
             XDestroyImage(image);
         }
         // The server cannot reach this process's memory: never asked again.
