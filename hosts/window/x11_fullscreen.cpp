@@ -13,9 +13,8 @@ std::unique_ptr<X11Fullscreen> X11Fullscreen::forWindow(SDL_Window* window) {
         new X11Fullscreen(info.info.x11.display, info.info.x11.window));
 }
 
-bool X11Fullscreen::windowManagerRuns() const {
-    // A compliant window manager names its check window on the root (EWMH).
-    Display* display = static_cast<Display*>(display_);
+bool x11WindowManagerRuns(void* opaqueDisplay) {
+    Display* display = static_cast<Display*>(opaqueDisplay);
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
     Atom type = None;
@@ -29,6 +28,10 @@ bool X11Fullscreen::windowManagerRuns() const {
         items == 1;
     if (value != nullptr) XFree(value);
     return named;
+}
+
+bool X11Fullscreen::windowManagerRuns() const {
+    return x11WindowManagerRuns(display_);
 }
 
 bool X11Fullscreen::toggle() {

@@ -16,6 +16,10 @@ struct SDL_Window;
 
 namespace title1 {
 
+// Whether a window manager runs on the X display `display` (a Display*): a compliant one names
+// its check window on the root. One round trip.
+bool x11WindowManagerRuns(void* display);
+
 class X11Fullscreen {
   public:
     // nullptr unless `window` is an X11 window.

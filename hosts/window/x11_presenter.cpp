@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/window/x11_fullscreen.h"
+
 namespace title1 {
 
 struct X11Presenter::Connection {
@@ -165,11 +167,11 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
     }
     if (!pseudoColour && !layout) return nullptr;
     if (pseudoColour) {
-        // Every cell writable, the picture's colours stored as they come. With no window
-        // manager to install it when the window has the focus, it is installed here.
+        // Every cell writable, the picture's colours stored as they come. A window manager
+        // installs it while the window has the focus; with none, it is installed here.
         x->colormap = XCreateColormap(x->display, x->window, x->visual, AllocAll);
         XSetWindowColormap(x->display, x->window, x->colormap);
-        XInstallColormap(x->display, x->colormap);
+        if (!x11WindowManagerRuns(x->display)) XInstallColormap(x->display, x->colormap);
     }
     x->gc = XCreateGC(x->display, x->window, 0, nullptr);
     x->sharedMemoryWorks = XShmQueryExtension(x->display) == True &&
