@@ -7,6 +7,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,7 +74,7 @@ bool attachSegment(Display* display, XImage* image, XShmSegmentInfo& segment) {
     segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (segment.shmid < 0) return false;
     void* memory = shmat(segment.shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
+    if (reinterpret_cast<std::intptr_t>(memory) == -1) {  // shmat's failure
         shmctl(segment.shmid, IPC_RMID, nullptr);
         return false;
     }
