@@ -61,10 +61,10 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
     // window systems (Wayland) have no such pixels in SDL 2 and get SDL's stand-in.
     if (std::strcmp(driver, "x11") == 0) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        // Only where no graphics processor will be tried: OpenGL picks a visual of its own.
-        const bool gpuPossible =
+        // Where a graphics processor may draw, OpenGL picks a visual of its own.
+        const bool gpuMayDraw =
             environment("SDL_RENDER_DRIVER").has_value() || gpuRenderNodeOpens();
-        if (const auto visual = gpuPossible ? std::nullopt : X11Presenter::defaultVisual()) {
+        if (const auto visual = X11Presenter::visualToAskFor(gpuMayDraw)) {
             SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*visual).c_str());
         }
     }

@@ -132,11 +132,14 @@ int bitsPerPixelOf(Display* display, int depth) {
 
 }  // namespace
 
-std::optional<unsigned long> X11Presenter::defaultVisual() {
+std::optional<unsigned long> X11Presenter::visualToAskFor(bool gpuMayDraw) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return std::nullopt;
-    const unsigned long id = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    const bool trueColour = visual->c_class == TrueColor;
+    const unsigned long id = XVisualIDFromVisual(visual);
     XCloseDisplay(display);
+    if (gpuMayDraw && trueColour) return std::nullopt;
     return id;
 }
 

@@ -42,10 +42,12 @@ namespace title1 {
 
 class X11Presenter final : public PicturePresenter {
   public:
-    // The visual of the X screen's root, which the window is to have: SDL would otherwise pick
-    // a DirectColor or TrueColor one where there is one, on an 8-bit screen a 3-3-2 one of eight
-    // levels of red instead of the screen's 256 colour cells. nullopt without a display.
-    static std::optional<unsigned long> defaultVisual();
+    // The visual the window is to have: the X screen's default one, where no graphics
+    // processor may draw (`gpuMayDraw` false) or the default is not TrueColor (which OpenGL
+    // cannot draw in either). SDL would otherwise pick a DirectColor or TrueColor one where
+    // there is one: on an 8-bit screen a 3-3-2 one of eight levels of red instead of the
+    // screen's 256 colour cells. nullopt where SDL's choice stands, or without a display.
+    static std::optional<unsigned long> visualToAskFor(bool gpuMayDraw);
     // nullptr when `window` is not an X11 window or its visual cannot be drawn in.
     static std::unique_ptr<X11Presenter> open(SDL_Window* window);
     // Waits for the picture on its way, if any.
