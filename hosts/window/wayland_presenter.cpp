@@ -28,19 +28,6 @@ constexpr wl_buffer_listener bufferListener{
 
 }  // namespace
 
-void WaylandPresenter::Band::add(const Band& other) {
-    if (whole || other.empty()) return;
-    if (other.whole) {
-        whole = true;
-    } else if (empty()) {
-        first = other.first;
-        end = other.end;
-    } else {
-        first = std::min(first, other.first);
-        end = std::max(end, other.end);
-    }
-}
-
 std::unique_ptr<WaylandPresenter> WaylandPresenter::open(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -102,8 +89,8 @@ bool WaylandPresenter::makeBuffers(PixelSize size) {
         buffer.pixels =
             reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory) + i * bytesEach);
         buffer.held = false;
-        buffer.stale = Band{true};
     }
+    rows_ = BufferRows(buffers_.size());
     wl_shm_pool_destroy(pool);
     size_ = size;
     return true;
@@ -165,13 +152,7 @@ void WaylandPresenter::draw(const Frame& frame, ShownFrame::Rows changed, bool w
         const SharpScaler::Rows rows = scaler_->rowsShowing(changed.first, changed.end);
         change = Band{false, picture.y + rows.first, picture.y + rows.end};
     }
-    // Whatever this buffer missed, and what changed now; the other buffer misses this change.
-    Band todo = buffer->stale;
-    todo.add(change);
-    for (Buffer& other : buffers_) {
-        if (&other != buffer) other.stale.add(change);
-    }
-    buffer->stale = Band{};
+    const Band todo = rows_.draw(static_cast<std::size_t>(buffer - buffers_.data()), change);
     if (todo.whole)
         std::memset(buffer->pixels, 0,
                     static_cast<std::size_t>(size_.width) * size_.height * bytesPerPixel);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "hosts/window/buffer_rows.h"
 #include "hosts/window/picture_presenter.h"
 #include "hosts/window/sharp_scaler.h"
 #include "hosts/window/window_geometry.h"
@@ -44,19 +45,11 @@ class WaylandPresenter final : public PicturePresenter {
     void send() override;
 
   private:
-    // Output rows [first, end), or all of them.
-    struct Band {
-        bool whole = false;
-        int first = 0;
-        int end = 0;
-        bool empty() const { return !whole && end <= first; }
-        void add(const Band& other);
-    };
+    using Band = BufferRows::Band;
     struct Buffer {
         wl_buffer* buffer = nullptr;
         std::uint32_t* pixels = nullptr;
         bool held = false;  // by the compositor, until it releases it
-        Band stale;         // rows other frames changed since this buffer was drawn
     };
     WaylandPresenter() = default;
     bool makeBuffers(PixelSize size);
@@ -69,6 +62,7 @@ class WaylandPresenter final : public PicturePresenter {
     wl_event_queue* queue_ = nullptr;  // the buffers' events, apart from SDL's
     wl_shm* shm_ = nullptr;
     std::array<Buffer, 2> buffers_{};
+    BufferRows rows_{2};
     void* mapped_ = nullptr;
     std::size_t mappedBytes_ = 0;
     PixelSize size_;  // of the buffers, in device pixels
