@@ -16,6 +16,8 @@ packages=(
     ffmpeg gifsicle
     # window tests
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3-xlib openbox weston
+    # window tests under a wlroots compositor on the CPU (sway headless, pixman), shot with grim
+    sway grim
     # terminal tests: tmux and GNU screen panes, xterm (its own font, sixel) under Xvfb; tic and
     # infocmp come with Debian's ncurses-bin
     tmux screen xterm

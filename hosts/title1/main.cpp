@@ -20,11 +20,11 @@ int playInWindow(title1::HostChoice choice) {
             return choice == title1::HostChoice::window ? title1::sayNoDisplay()
                                                         : title1::playWithoutDisplay();
         case PlayWindow::Status::unavailable:
+        case PlayWindow::Status::failed:
+            // No module, or a display with no way to draw in it: the terminal, if it may.
             if (choice != title1::HostChoice::window) {
                 return title1::playWithoutWindowModule(window.failure());
             }
-            [[fallthrough]];
-        case PlayWindow::Status::failed:
             std::cerr << "title1: " << window.failure() << "\n";
             return title1::noWindowExitStatus;
         case PlayWindow::Status::open:

@@ -9,6 +9,8 @@
 #include "hosts/live/pacer.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/video_driver.h"
+#include "hosts/window/wayland_presenter.h"
+#include "hosts/window/x11_presenter.h"
 
 namespace title1 {
 namespace {
@@ -57,7 +59,15 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
     // Without a graphics processor the window draws into its own pixels; under X11 those are
     // to be the X server's (shared memory), not an OpenGL texture standing in for them. Other
     // window systems (Wayland) have no such pixels in SDL 2 and get SDL's stand-in.
-    if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Where a graphics processor may draw, OpenGL picks a visual of its own.
+        const bool gpuMayDraw =
+            environment("SDL_RENDER_DRIVER").has_value() || gpuRenderNodeOpens();
+        if (const auto visual = X11Presenter::visualToAskFor(gpuMayDraw)) {
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*visual).c_str());
+        }
+    }
 
     std::unique_ptr<SdlWindow> self(new SdlWindow(shots));
     auto fail = [](std::string_view what) {
@@ -74,6 +84,9 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
     if (!self->makeRenderer()) return fail("cannot draw in the window");
     SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
     self->system_ = std::make_unique<WindowSystem>(self->window_);
+    self->x11Fullscreen_ = X11Fullscreen::forWindow(self->window_);
+    // The X events, ConfigureNotify among them, that tell the window's real size.
+    if (self->presenter_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     self->system_->show(self->window_, self->steady_.now());
 
     SDL_StopTextInput();  // key events only: no input method, no text events
@@ -112,6 +125,11 @@ bool SdlWindow::tryGpuRenderer() {
 
 bool SdlWindow::makeRenderer() {
     if (tryGpuRenderer()) return true;
+    // Straight into the window system's own buffers: under X11 in whatever visual the window
+    // has (x11_presenter.h), under Wayland shared-memory buffers (wayland_presenter.h).
+    presenter_ = X11Presenter::open(window_);
+    if (presenter_ == nullptr) presenter_ = WaylandPresenter::open(window_);
+    if (presenter_ != nullptr) return true;
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && surface->format->BytesPerPixel == bytesPerPixel &&
         surface->format->Rmask == 0xFF0000 && surface->format->Gmask == 0x00FF00 &&
@@ -125,6 +143,7 @@ bool SdlWindow::makeRenderer() {
 }
 
 SdlWindow::~SdlWindow() {
+    presenter_.reset();  // the picture on its way arrives first; it draws in the window
     if (scaledTexture_) SDL_DestroyTexture(scaledTexture_);
     if (frameTexture_) SDL_DestroyTexture(frameTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -161,6 +180,16 @@ bool SdlWindow::makeScaledTexture(PixelSize factors) {
 
 void SdlWindow::prepare(const Frame& frame) {
     prepared_.reset();
+    if (presenter_ != nullptr) {
+        presenterDrew_.reset();
+        if (presenter_->busy()) return;  // drawn at the present, if the picture before has arrived
+        const ShownFrame::Rows changed = changedRows(frame);
+        if (redrawAll_ || !shown_.frame() || !changed.empty()) {
+            drawThroughPresenter(frame, changed);
+            presenterDrew_ = frame.index;
+        }
+        return;
+    }
     if (renderer_ != nullptr) return;
     const ShownFrame::Rows changed = changedRows(frame);
     if (redrawAll_ || !changed.empty()) prepared_ = drawOnSurface(frame, changed);
@@ -177,6 +206,7 @@ bool SdlWindow::present(const Frame& frame) {
     // A frame that came too late for a wait is due now.
     noteFrameWork();
     if (!shownDue_) shownDue_ = now();
+    if (presenter_ != nullptr) return presentThroughPresenter(frame);
     const ShownFrame::Rows changed = changedRows(frame);
     changed_.reset();
     if (!redrawAll_ && changed.empty()) {
@@ -207,6 +237,29 @@ bool SdlWindow::present(const Frame& frame) {
         shown_.forget();
     }
     return shown;
+}
+
+bool SdlWindow::presentThroughPresenter(const Frame& frame) {
+    const ShownFrame::Rows changed = changedRows(frame);
+    changed_.reset();
+    const bool drawn = presenterDrew_ == frame.index;
+    presenterDrew_.reset();
+    if (!drawn && !redrawAll_ && shown_.frame() && changed.empty()) {
+        shown_.take(frame, changed);  // the same picture; the frame's other figures may differ
+        return true;
+    }
+    // The picture before is still on its way (a slow link): this one is dropped, and the next
+    // one sent carries its rows too, as they differ from the frame last sent.
+    if (presenter_->busy()) return false;
+    if (!drawn) drawThroughPresenter(frame, changed);
+    presenter_->send();
+    shown_.take(frame, changed);
+    return true;
+}
+
+void SdlWindow::drawThroughPresenter(const Frame& frame, ShownFrame::Rows changed) {
+    presenter_->draw(frame, changed, redrawAll_ || !shown_.frame());
+    redrawAll_ = false;
 }
 
 bool SdlWindow::drawWithRenderer(const Frame& frame) {
@@ -357,6 +410,7 @@ void SdlWindow::handle(const SDL_Event& event) {
             break;
         case SDL_SYSWMEVENT:
             if (system_) system_->noteSystemMessage(event.syswm.msg);
+            if (presenter_) presenter_->noteSystemMessage(event.syswm.msg);
             break;
         case SDL_RENDER_DEVICE_RESET:
             // Every texture is gone; both are made again at the next present.
@@ -376,8 +430,17 @@ void SdlWindow::handle(const SDL_Event& event) {
 }
 
 void SdlWindow::toggleFullscreen() {
-    fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Left the way it was entered; entered through the window manager where one runs.
+    if (sdlFullscreen_) {
+        SDL_SetWindowFullscreen(window_, 0);
+        sdlFullscreen_ = false;
+    } else if (x11Fullscreen_ &&
+               (x11Fullscreen_->covering() || !x11Fullscreen_->windowManagerRuns())) {
+        x11Fullscreen_->toggle();
+    } else {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        sdlFullscreen_ = true;
+    }
     redrawAll_ = true;
 }
 

@@ -15,7 +15,10 @@
 // (nearest into a target texture, then linear). Without one (no GPU the display server lets the
 // window use, as under Xvfb, or an OpenGL whose rasteriser runs on the CPU) SharpScaler draws
 // the same picture straight into the window's pixels, and only the rows that changed; OpenGL is
-// then never loaded. A frame identical to the one on screen is not drawn again.
+// then never loaded. Under X11 those pixels are an image in the window's own visual, sent on a
+// connection of its own, a picture at a time (x11_presenter.h): frames that come due while one is
+// on its way over a slow link are dropped. A frame identical to the one on screen is not drawn
+// again.
 //
 // F12 saves the frame on screen as a PNG (screenshot.h); like F11 and Alt+Enter it never reaches
 // the virtual PC.
@@ -30,11 +33,13 @@
 
 #include "hosts/live/live_session.h"
 #include "hosts/live/wall_clock.h"
+#include "hosts/window/picture_presenter.h"
 #include "hosts/window/sharp_scaler.h"
 #include "hosts/window/shown_frame.h"
 #include "hosts/window/window_geometry.h"
 #include "hosts/window/window_module.h"
 #include "hosts/window/window_system.h"
+#include "hosts/window/x11_fullscreen.h"
 
 #include <SDL_rect.h>
 
@@ -86,6 +91,8 @@ class SdlWindow final : public LiveScreen, public WallClock {
     bool drawWithRenderer(const Frame& frame);
     std::optional<SurfaceUpdate> drawOnSurface(const Frame& frame, ShownFrame::Rows changed);
     bool send(const SurfaceUpdate& update);
+    bool presentThroughPresenter(const Frame& frame);
+    void drawThroughPresenter(const Frame& frame, ShownFrame::Rows changed);
     WallNs wallOfTicks(std::uint32_t ticksMs);
     void waitForEvents(WallNs t);
     WallNs inputLead() const;
@@ -100,13 +107,17 @@ class SdlWindow final : public LiveScreen, public WallClock {
     PixelSize scaledFactors_{};
     int maxTextureSide_ = 0;
     std::unique_ptr<SharpScaler> scaler_;
-    std::unique_ptr<WindowSystem> system_;  // made once the window is final
+    // Draws into the window system's buffers (X11, Wayland) when there is no renderer.
+    std::unique_ptr<PicturePresenter> presenter_;
+    std::optional<std::int64_t> presenterDrew_;  // the frame prepare() drew through it
+    std::unique_ptr<WindowSystem> system_;       // made once the window is final
     ShownFrame shown_;
     std::optional<std::pair<std::int64_t, ShownFrame::Rows>> changed_;  // per frame index
     FrameSaver& shots_;
     bool redrawAll_ = true;                  // the window was resized, uncovered or reset since
     std::optional<SurfaceUpdate> prepared_;  // drawn before the wait for the frame's due time
-    bool fullscreen_ = false;
+    bool sdlFullscreen_ = false;             // through SDL, that is the window manager
+    std::unique_ptr<X11Fullscreen> x11Fullscreen_;  // for an X server without one
     bool viewerEnded_ = false;
     std::vector<LivePress> pending_;
     std::optional<WallNs> shownDue_;       // when the frame on screen was due

@@ -5,8 +5,8 @@
 #
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
-# CASE: screenshot, gpu, resized, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
-# shotkey, openbox, wm-starting, wayland. Exit 77 when a tool is missing, or 1 under CI (CI set),
+# CASE: screenshot, gpu, resized, fullscreen, depth8, depth16, depth30, remote, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
+# shotkey, openbox, wm-starting, wayland, sway, sway-hidpi. Exit 77 when a tool is missing, or 1 under CI (CI set),
 # whose setup installs every one.
 set -u
 
@@ -52,8 +52,10 @@ end_program() {
     kill -KILL "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
 }
+proxy_pid=""  # the slow link to the X server
 cleanup() {
     [ -n "$app_pid" ] && end_program
+    [ -n "$proxy_pid" ] && kill -TERM "$proxy_pid" 2>/dev/null && wait "$proxy_pid" 2>/dev/null
     [ -n "$helper_pid" ] && kill -TERM "$helper_pid" 2>/dev/null && wait "$helper_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$out"
@@ -64,8 +66,8 @@ now_ms() { date +%s%3N; }
 
 start_x() {
     need Xvfb xdotool
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$out/display" \
-        2>"$out/xvfb.err" &
+    Xvfb -displayfd 5 -screen 0 "1280x1024x${screen_depth:-24}" ${xvfb_listen:--nolisten tcp} \
+        -noreset 5>"$out/display" 2>"$out/xvfb.err" &
     xvfb_pid=$!
     for _ in $(seq 200); do
         [ -s "$out/display" ] && break
@@ -77,6 +79,38 @@ start_x() {
     fi
     export DISPLAY=":$(cat "$out/display")" SDL_VIDEODRIVER=x11
     unset WAYLAND_DISPLAY
+}
+
+# A display reached over TCP at $1 bytes a second, without shared memory: Xvfb listens on TCP
+# behind a rate-limiting proxy, and the program runs in an IPC namespace of its own (as a remote
+# client's segments are out of the server's reach). Sets $remote_display for the program; tools
+# keep the direct one.
+start_remote_x() {
+    need unshare /usr/bin/python3
+    xvfb_listen="-listen tcp -ac"
+    start_x
+    start_link "$1"
+}
+# (Re)starts the link at $1 bytes a second.
+start_link() {
+    if [ -n "$proxy_pid" ]; then
+        kill "$proxy_pid" && wait "$proxy_pid" 2>/dev/null
+        rm -f "$out/proxy-port"
+    fi
+    /usr/bin/python3 "$(dirname "$0")/rate_limit_proxy.py" $((6000 + $(cat "$out/display"))) \
+        "$1" "$out/proxy-port" 2>"$out/proxy.err" &
+    proxy_pid=$!
+    for _ in $(seq 200); do
+        [ -s "$out/proxy-port" ] && break
+        sleep 0.05
+    done
+    [ -s "$out/proxy-port" ] || { echo "the proxy did not start: $(cat "$out/proxy.err")"; exit 1; }
+    remote_display="127.0.0.1:$(($(cat "$out/proxy-port") - 6000))"
+}
+
+# A field of the --stats line in $out/app.out.
+stat_field() {
+    sed -n "s/.*\"$1\":\([-0-9.e]*\).*/\1/p" "$out/app.out"
 }
 
 # Starts a program in the background; its stdout and stderr go to $out/app.out and app.err.
@@ -115,6 +149,16 @@ sleep_until_after_shown() {
     return 0
 }
 
+# Waits (4 s at most) for the window to be $1 (WxH); sets $geometry.
+await_geometry() {
+    for _ in $(seq 80); do
+        geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+        [ "$geometry" = "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # Waits (up to $1 s) for the program to end; sets $status and $ended_ms.
 await_exit() {
     status=""
@@ -137,25 +181,50 @@ trace_keys() {
 }
 
 case "$case_name" in
-screenshot | gpu | resized)
+screenshot | gpu | resized | fullscreen | depth8 | depth16 | depth30 | remote)
     need /usr/bin/import /usr/bin/convert /usr/bin/python3
-    start_x
+    # depthN: a screen of N bits: 8 (PseudoColor, the frame's colours in cells of the window's
+    # own colormap), 16 (5-6-5: each level keeps its top 5 or 6 bits, so up to 7 off once read
+    # back) or 30 (10 bits a level, exact).
+    tolerance=3
+    case "$case_name" in
+    depth*) screen_depth=${case_name#depth} ;;
+    esac
+    [ "$case_name" = depth16 ] && tolerance=7
+    # remote: over TCP at 100 Mbit/s without shared memory, where a picture of the whole window
+    # takes a fifth of a second: the frames that come due meanwhile are dropped.
+    if [ "$case_name" = remote ]; then start_remote_x 12500000; else start_x; fi
     # gpu: the graphics-processor path (OpenGL, here on Mesa's CPU rasteriser); the others draw
-    # into the window's pixels. resized: a 1000x500 window, the picture pillarboxed.
+    # into the window's pixels. resized: a 1000x500 window, the picture pillarboxed. fullscreen:
+    # F11 with no window manager, twice there and once back, the picture shot fullscreen.
     # (One rasteriser thread, so that it does not crowd out tests running beside it.)
     [ "$case_name" = gpu ] && export SDL_RENDER_DRIVER=opengl LP_NUM_THREADS=1
     # The picture is held still from 4.33 s to 5.30 s of the show; the reference is its frame.
     "$capture" --png "4.8:$out/reference.png" || fail "title1-capture --png"
-    launch "$title1"
+    if [ "$case_name" = remote ]; then
+        launch env DISPLAY="$remote_display" unshare --ipc "$capture" --window --stats
+    else
+        launch "$title1"
+    fi
     if await_window; then
         pass "title1 opened a window"
         name=$(xdotool getwindowname "$window")
+        [ "$case_name" = remote ] && name=${name%-capture}
         [ "$name" = "title1" ] && pass "window title '$name'" || fail "window title '$name'"
         geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
         [ "$geometry" = "960x720" ] && pass "start size $geometry" || fail "start size $geometry"
         if [ "$case_name" = resized ]; then
             sleep_until_after_shown 1000
             xdotool windowsize "$window" 1000 500
+        fi
+        if [ "$case_name" = fullscreen ]; then
+            xdotool windowfocus --sync "$window"
+            sleep_until_after_shown 1000
+            for want in 1280x1024 960x720 1280x1024; do
+                xdotool key F11
+                await_geometry "$want" && pass "F11: the window became $want" ||
+                    fail "F11: the window is $geometry, not $want"
+            done
         fi
         # Shots through the held picture, each taken with the program stopped: stopped, it
         # shows one frame for as long as the shot and its check take, and continued, its pacer
@@ -171,7 +240,7 @@ screenshot | gpu | resized)
             timeout 5 /usr/bin/import -window "$window" "png:$shot" 2>>"$out/import.err" ||
                 shot_taken=false
             if $shot_taken && /usr/bin/python3 "$(dirname "$0")/compare_picture.py" \
-                "$out/reference.png" "$shot" >>"$out/compare.log"; then
+                --tolerance "$tolerance" "$out/reference.png" "$shot" >>"$out/compare.log"; then
                 matched=true
             fi
             kill -CONT "$app_pid"
@@ -190,6 +259,29 @@ screenshot | gpu | resized)
         [ "$status" -eq 0 ] && pass "the show ended by itself, status 0" || fail "status $status"
     else
         fail "title1 did not end by itself"
+    fi
+    if [ "$case_name" = remote ]; then
+        # Dropped, not queued, and counted. (The shots above stopped the program: the time it
+        # gave up is theirs.)
+        skipped=$(stat_field framesSkipped)
+        [ "${skipped:-0}" -gt 0 ] && pass "$skipped pictures dropped" ||
+            fail "no picture dropped: $(cat "$out/app.out")"
+        # The slowest link, 20 Mbit/s, and Esc: pictures dropped through the curtain too. (How
+        # far the show keeps its pace is for the benchmark: a starved machine gives up time of
+        # its own.)
+        start_link 2500000
+        launch env DISPLAY="$remote_display" unshare --ipc "$capture" --window --stats \
+            --key esc@2.5
+        if await_exit 60; then
+            [ "$status" -eq 0 ] && pass "20 Mbit/s, Esc at 2.5 s: status 0" || fail "status $status"
+            skipped=$(stat_field framesSkipped)
+            presented=$(stat_field framesPresented)
+            [ "${skipped:-0}" -gt 0 ] && [ $((skipped + presented)) -eq 216 ] &&
+                pass "20 Mbit/s: $skipped of 216 pictures dropped, $(stat_field anchorShiftMs) ms given up" ||
+                fail "20 Mbit/s: $(cat "$out/app.out")"
+        else
+            fail "20 Mbit/s: the run did not end"
+        fi
     fi
     ;;
 keys)
@@ -464,6 +556,82 @@ wayland)
         fi
     else
         fail "the run did not end"
+    fi
+    ;;
+sway | sway-hidpi)
+    need sway swaymsg grim setpriv /usr/bin/python3 /usr/bin/convert
+    # A headless sway drawing on the CPU (pixman), as on a machine without a graphics
+    # processor: the picture in the surface's shared-memory buffers, exact; at output scale 2
+    # (sway-hidpi) at the full device resolution, not a half-size picture the compositor
+    # enlarges; and closed through the compositor, a clean end.
+    scale=1
+    [ "$case_name" = sway-hidpi ] && scale=2
+    runtime="$out/runtime"
+    mkdir -m 700 "$runtime"
+    printf 'output * resolution 1280x1024 scale %s\n' "$scale" >"$runtime/config"
+    # sway refuses to run as root.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chmod o+x "$out"
+        chown nobody "$runtime" "$runtime/config"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    "${as_user[@]}" env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway -c "$runtime/config" >"$out/sway.log" 2>&1 &
+    helper_pid=$!
+    socket="" sway_socket=""
+    for _ in $(seq 200); do
+        socket=$(cd "$runtime" && ls wayland-? 2>/dev/null | head -1)
+        sway_socket=$(ls "$runtime"/sway-ipc.*.sock 2>/dev/null | head -1)
+        [ -n "$socket" ] && [ -n "$sway_socket" ] && break
+        sleep 0.05
+    done
+    [ -n "$socket" ] || { fail "sway did not start: $(tail -3 "$out/sway.log")"; finish; }
+    "$capture" --png "4.8:$out/reference.png" || fail "title1-capture --png"
+    launch env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER XDG_RUNTIME_DIR="$runtime" \
+        WAYLAND_DISPLAY="$socket" "$capture" --window --stats
+    geometry=""
+    for _ in $(seq 400); do
+        geometry=$(/usr/bin/python3 "$(dirname "$0")/sway_window.py" "$sway_socket" "$app_pid") &&
+            break
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    shown_ms=$(now_ms)
+    if [ -n "$geometry" ]; then
+        pass "sway shows the window at $geometry"
+        # Shots through the held picture with the program stopped, as in the screenshot case.
+        matched=false
+        sleep_until_after_shown 4000
+        while kill -0 "$app_pid" 2>/dev/null; do
+            kill -STOP "$app_pid"
+            shot="$out/shot-$(($(now_ms) - shown_ms)).png"
+            # Asked again each time: sway may still be placing it, its title bar among it.
+            geometry=$(/usr/bin/python3 "$(dirname "$0")/sway_window.py" "$sway_socket" "$app_pid")
+            if XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" timeout 5 grim -s "$scale" \
+                -g "$geometry" "$shot" 2>>"$out/grim.err" &&
+                /usr/bin/python3 "$(dirname "$0")/compare_picture.py" --finer-than "$scale" \
+                    "$out/reference.png" "$shot" >>"$out/compare.log"; then
+                matched=true
+            fi
+            kill -CONT "$app_pid"
+            $matched && break
+            sleep 0.1
+        done
+        $matched && pass "the held picture exact at $scale device pixels a point" ||
+            fail "shots differ: $(tail -3 "$out/compare.log") $(tail -1 "$out/grim.err" 2>/dev/null)"
+        swaymsg -s "$sway_socket" "[pid=$app_pid] kill" >/dev/null
+        if await_exit 10; then
+            [ "$status" -eq 0 ] && pass "closed by sway, status 0" ||
+                fail "status $status: $(cat "$out/app.err")"
+            grep -q '"framesPresented"' "$out/app.out" && pass "--stats printed" ||
+                fail "no --stats: $(cat "$out/app.out")"
+        else
+            fail "went on after sway closed its window"
+        fi
+    else
+        fail "sway shows no window ($(no_window_because)): $(cat "$out/app.err")"
     fi
     ;;
 sigterm)

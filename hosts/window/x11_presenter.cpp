@@ -1,0 +1,419 @@
+#include "hosts/window/x11_presenter.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "hosts/window/x11_fullscreen.h"
+
+namespace title1 {
+
+struct X11Presenter::Connection {
+    Display* display = nullptr;
+    Window window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    int bitsPerPixel = 0;
+    GC gc = nullptr;
+    Colormap colormap = 0;  // ours, on PseudoColor
+    bool sharedMemoryWorks = false;
+    XImage* image = nullptr;
+    XShmSegmentInfo segment{};
+
+    ~Connection() {
+        if (gc != nullptr) XFreeGC(display, gc);
+        if (colormap != 0) XFreeColormap(display, colormap);
+        if (display != nullptr) XCloseDisplay(display);
+    }
+};
+
+namespace {
+
+constexpr int blackCellIndex = screenWidth * screenHeight;  // the extra pixel of colours_
+
+// Errors while the shared memory is tried on a connection: the server cannot reach this
+// process's memory (a remote server, or another IPC namespace). Xlib's error handler is one for
+// the process, so it is put in place only for those requests, which the server has answered
+// when this returns.
+std::atomic<Display*> tryingOn{nullptr};
+std::atomic<bool> tryFailed{false};
+XErrorHandler handlerBeforeTry = nullptr;
+
+int onTryError(Display* display, XErrorEvent* error) {
+    if (display == tryingOn.load()) {
+        tryFailed.store(true);
+        return 0;
+    }
+    return handlerBeforeTry != nullptr ? handlerBeforeTry(display, error) : 0;
+}
+
+template <typename Requests>
+bool withoutErrors(Display* display, Requests requests) {
+    tryingOn.store(display);
+    tryFailed.store(false);
+    handlerBeforeTry = XSetErrorHandler(onTryError);
+    requests();
+    XSync(display, False);
+    XSetErrorHandler(handlerBeforeTry);
+    tryingOn.store(nullptr);
+    return !tryFailed.load();
+}
+
+// A segment of this process's, made and attached for `image` (whose data it becomes); removed
+// from the system once the server has attached it, so that it goes when both sides let go of it,
+// however the process ends. False, with nothing left attached, where the server cannot attach it.
+bool attachSegment(Display* display, XImage* image, XShmSegmentInfo& segment) {
+    const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * image->height;
+    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.shmid < 0) return false;
+    void* memory = shmat(segment.shmid, nullptr, 0);
+    if (reinterpret_cast<std::intptr_t>(memory) == -1) {  // shmat's failure
+        shmctl(segment.shmid, IPC_RMID, nullptr);
+        return false;
+    }
+    segment.shmaddr = image->data = static_cast<char*>(memory);
+    segment.readOnly = False;
+    const bool attached = withoutErrors(display, [&] { XShmAttach(display, &segment); });
+    shmctl(segment.shmid, IPC_RMID, nullptr);  // once the server has it, if it could
+    if (attached) return true;
+    shmdt(memory);
+    image->data = nullptr;
+    return false;
+}
+
+// Whether the server sees this process's shared memory as this process does. In another IPC
+// namespace the same segment number may name someone else's segment, which attaches without an
+// error; so a pixel the server writes into a segment of ours must come back.
+bool serverSharesMemory(Display* display, Window window, Visual* visual, int depth) {
+    XShmSegmentInfo segment{};
+    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                                    &segment, 1, 1);
+    if (image == nullptr) return false;
+    bool shared = false;
+    if (attachSegment(display, image, segment)) {
+        const unsigned long planes = depth >= 32 ? ~0ul : (1ul << depth) - 1;
+        const unsigned long probe = 0x5A5A5A5Aul & planes;
+        XPutPixel(image, 0, 0, ~probe & planes);
+        const Pixmap pixmap = XCreatePixmap(display, window, 1, 1, static_cast<unsigned>(depth));
+        GC gc = XCreateGC(display, pixmap, 0, nullptr);
+        XSetForeground(display, gc, probe);
+        XFillRectangle(display, pixmap, gc, 0, 0, 1, 1);
+        shared =
+            withoutErrors(display, [&] { XShmGetImage(display, pixmap, image, 0, 0, AllPlanes); });
+        shared = shared && (XGetPixel(image, 0, 0) & planes) == probe;
+        XFreeGC(display, gc);
+        XFreePixmap(display, pixmap);
+        XShmDetach(display, &segment);
+        XSync(display, False);
+        shmdt(segment.shmaddr);
+        image->data = nullptr;
+    }
+    XDestroyImage(image);
+    return shared;
+}
+
+int bitsPerPixelOf(Display* display, int depth) {
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    int bits = 0;
+    for (int i = 0; i < count; ++i) {
+        if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+    }
+    if (formats != nullptr) XFree(formats);
+    return bits;
+}
+
+}  // namespace
+
+std::optional<unsigned long> X11Presenter::visualToAskFor(bool gpuMayDraw) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return std::nullopt;
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    const bool trueColour = visual->c_class == TrueColor;
+    const unsigned long id = XVisualIDFromVisual(visual);
+    XCloseDisplay(display);
+    if (gpuMayDraw && trueColour) return std::nullopt;
+    return id;
+}
+
+std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    auto x = std::make_unique<Connection>();
+    // A connection of its own, so that the thread that sends never shares SDL's.
+    x->display = XOpenDisplay(DisplayString(info.info.x11.display));
+    if (x->display == nullptr) return nullptr;
+    x->window = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x->display, x->window, &attributes) == 0) return nullptr;
+    x->visual = attributes.visual;
+    x->depth = attributes.depth;
+    x->bitsPerPixel = bitsPerPixelOf(x->display, x->depth);
+
+    std::unique_ptr<X11Presenter> self;
+    const bool pseudoColour =
+        x->visual->c_class == PseudoColor && x->depth == 8 && x->bitsPerPixel == 8;
+    std::optional<PixelLayout> layout;
+    // A DirectColor visual's colormaps hold SDL's linear ramps: its pixels are TrueColor's.
+    if (x->visual->c_class == TrueColor || x->visual->c_class == DirectColor) {
+        layout = trueColourLayout(x->bitsPerPixel, static_cast<std::uint32_t>(x->visual->red_mask),
+                                  static_cast<std::uint32_t>(x->visual->green_mask),
+                                  static_cast<std::uint32_t>(x->visual->blue_mask),
+                                  ImageByteOrder(x->display) == MSBFirst);
+    }
+    if (!pseudoColour && !layout) return nullptr;
+    if (pseudoColour) {
+        // Every cell writable, the picture's colours stored as they come. A window manager
+        // installs it while the window has the focus; with none, it is installed here.
+        x->colormap = XCreateColormap(x->display, x->window, x->visual, AllocAll);
+        XSetWindowColormap(x->display, x->window, x->colormap);
+        if (!x11WindowManagerRuns(x->display)) XInstallColormap(x->display, x->colormap);
+    }
+    x->gc = XCreateGC(x->display, x->window, 0, nullptr);
+    x->sharedMemoryWorks = XShmQueryExtension(x->display) == True &&
+                           serverSharesMemory(x->display, x->window, x->visual, x->depth);
+    const PixelSize size{attributes.width, attributes.height};
+
+    self.reset(new X11Presenter(std::move(x)));
+    self->windowSize_ = size;
+    if (layout && !layout->isRgb888()) self->converter_.emplace(*layout);
+    if (pseudoColour) {
+        self->cells_.emplace();
+        self->colours_.assign(blackCellIndex + 1, 0);
+        self->cellOfPixel_.assign(blackCellIndex + 1, 0);
+    }
+    if (!self->makeImage(size)) return nullptr;
+    return self;
+}
+
+X11Presenter::X11Presenter(std::unique_ptr<Connection> connection) : x_(std::move(connection)) {
+    sender_ = std::thread([this] { run(); });
+}
+
+X11Presenter::~X11Presenter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    sender_.join();
+    destroyImage();
+}
+
+bool X11Presenter::makeImage(PixelSize size) {
+    destroyImage();
+    const auto width = static_cast<unsigned>(std::max(size.width, 1));
+    const auto height = static_cast<unsigned>(std::max(size.height, 1));
+    Display* display = x_->display;
+    if (x_->sharedMemoryWorks) {
+        XShmSegmentInfo& segment = x_->segment;
+        segment = {};
+        XImage* image = XShmCreateImage(display, x_->visual, static_cast<unsigned>(x_->depth),
+                                        ZPixmap, nullptr, &segment, width, height);
+        if (image != nullptr) {
+            if (attachSegment(display, image, segment)) {
+                x_->image = image;
+                shared_ = true;
+                imageSize_ = size;
+                return true;
+            }
+            XDestroyImage(image);
+        }
+        // The server cannot reach this process's memory: never asked again.
+        x_->sharedMemoryWorks = false;
+    }
+    XImage* image = XCreateImage(display, x_->visual, static_cast<unsigned>(x_->depth), ZPixmap, 0,
+                                 nullptr, width, height, 32, 0);
+    if (image == nullptr) return false;
+    image->data = static_cast<char*>(
+        std::calloc(static_cast<std::size_t>(image->bytes_per_line) * image->height, 1));
+    if (image->data == nullptr) {
+        XDestroyImage(image);
+        return false;
+    }
+    x_->image = image;
+    shared_ = false;
+    imageSize_ = size;
+    return true;
+}
+
+void X11Presenter::destroyImage() {
+    XImage* image = x_->image;
+    if (image == nullptr) return;
+    if (shared_) {
+        XShmDetach(x_->display, &x_->segment);
+        XSync(x_->display, False);
+        shmdt(x_->segment.shmaddr);
+        image->data = nullptr;
+    }
+    XDestroyImage(image);  // frees the data of an image not in shared memory
+    x_->image = nullptr;
+}
+
+void X11Presenter::noteSystemMessage(const SDL_SysWMmsg* message) {
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message->msg.x11.event;
+    if (event.type == ConfigureNotify && event.xconfigure.window == x_->window) {
+        windowSize_ = {event.xconfigure.width, event.xconfigure.height};
+    }
+}
+
+void X11Presenter::draw(const Frame& frame, ShownFrame::Rows changed, bool whole) {
+    if (windowSize_ != imageSize_) {
+        if (!makeImage(windowSize_)) return;
+        whole = true;
+    }
+    XImage* image = x_->image;
+    const PixelRect picture = pictureRect(imageSize_);
+    if (whole) {
+        // Black: pixel 0 on TrueColor; on PseudoColor the cell the frame's colours give black,
+        // filled in by drawCells.
+        std::memset(image->data, 0,
+                    static_cast<std::size_t>(image->bytes_per_line) * image->height);
+        addDirty({0, 0, imageSize_.width, imageSize_.height});
+    }
+    if (picture.width == 0) return;
+    const PixelSize size{picture.width, picture.height};
+    if (!scaler_ || scaler_->size() != size) scaler_ = std::make_unique<SharpScaler>(size);
+    SharpScaler::Rows rows{0, size.height};
+    if (!whole) rows = scaler_->rowsShowing(changed.first, changed.end);
+    if (cells_) {
+        if (whole || rows.end > rows.first) drawCells(frame, picture, rows, whole);
+    } else {
+        if (rows.end <= rows.first) return;
+        drawTrueColour(frame, picture, rows);
+    }
+    if (rows.end > rows.first) {
+        addDirty({picture.x, picture.y + rows.first, picture.width, rows.end - rows.first});
+    }
+}
+
+void X11Presenter::drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows) {
+    XImage* image = x_->image;
+    const int bytesPerPixel = image->bits_per_pixel / 8;
+    auto* topLeft = reinterpret_cast<std::uint8_t*>(image->data) +
+                    static_cast<std::ptrdiff_t>(picture.y) * image->bytes_per_line +
+                    static_cast<std::ptrdiff_t>(picture.x) * bytesPerPixel;
+    if (!converter_) {
+        scaler_->scaleRows(frame.rgb, reinterpret_cast<std::uint32_t*>(topLeft),
+                           image->bytes_per_line / 4, rows);
+        return;
+    }
+    // Scaled as the scaler's own pixels first, then only those rows converted.
+    const auto width = static_cast<std::size_t>(picture.width);
+    staging_.resize(width * static_cast<std::size_t>(picture.height));
+    scaler_->scaleRows(frame.rgb, staging_.data(), picture.width, rows);
+    for (int y = rows.first; y < rows.end; ++y) {
+        const std::span<const std::uint32_t> row(
+            staging_.data() + width * static_cast<std::size_t>(y), width);
+        converter_->convert(row, topLeft + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+    }
+}
+
+void X11Presenter::drawCells(const Frame& frame, PixelRect picture, SharpScaler::Rows rows,
+                             bool whole) {
+    // Nearest neighbour, so that the window shows the frame's own colours and no blend of them.
+    const int firstRow = whole ? 0 : rows.first;
+    const int endRow = whole ? picture.height : rows.end;
+    std::copy(frame.rgb.begin(), frame.rgb.end(), colours_.begin());
+    colours_[blackCellIndex] = 0;
+    for (const ColourCells::Store& store : cells_->assign(colours_, cellOfPixel_)) {
+        cellsToStore_[store.cell] = store.rgb;
+    }
+    XImage* image = x_->image;
+    auto* data = reinterpret_cast<std::uint8_t*>(image->data);
+    if (whole) {
+        std::memset(data, cellOfPixel_[blackCellIndex],
+                    static_cast<std::size_t>(image->bytes_per_line) * image->height);
+    }
+    std::vector<int> sourceColumn(static_cast<std::size_t>(picture.width));
+    for (int x = 0; x < picture.width; ++x) {
+        sourceColumn[static_cast<std::size_t>(x)] = x * screenWidth / picture.width;
+    }
+    for (int y = firstRow; y < endRow; ++y) {
+        const int sourceRow = y * screenHeight / picture.height;
+        const std::uint8_t* source = cellOfPixel_.data() + sourceRow * screenWidth;
+        std::uint8_t* out =
+            data + static_cast<std::ptrdiff_t>(picture.y + y) * image->bytes_per_line + picture.x;
+        for (int x = 0; x < picture.width; ++x)
+            out[x] = source[sourceColumn[static_cast<std::size_t>(x)]];
+    }
+}
+
+void X11Presenter::addDirty(Rect rect) {
+    if (!dirty_) {
+        dirty_ = rect;
+        return;
+    }
+    const int left = std::min(dirty_->x, rect.x);
+    const int top = std::min(dirty_->y, rect.y);
+    const int right = std::max(dirty_->x + dirty_->width, rect.x + rect.width);
+    const int bottom = std::max(dirty_->y + dirty_->height, rect.y + rect.height);
+    dirty_ = Rect{left, top, right - left, bottom - top};
+}
+
+void X11Presenter::send() {
+    if (!dirty_ || x_->image == nullptr) return;
+    {
+        std::lock_guard lock(mutex_);
+        jobRect_ = *dirty_;
+        jobCells_.clear();
+        for (std::size_t cell = 0; cell < cellsToStore_.size(); ++cell) {
+            if (!cellsToStore_[cell]) continue;
+            jobCells_.emplace_back(static_cast<std::uint8_t>(cell), *cellsToStore_[cell]);
+            cellsToStore_[cell].reset();
+        }
+        jobWaiting_ = true;
+        busy_.store(true, std::memory_order_release);
+    }
+    dirty_.reset();
+    wake_.notify_one();
+}
+
+void X11Presenter::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return jobWaiting_ || stopping_; });
+        if (!jobWaiting_) return;  // stopping, nothing on its way
+        jobWaiting_ = false;
+        const Rect rect = jobRect_;
+        std::vector<XColor> colours;
+        for (const auto& [cell, rgb] : jobCells_) {
+            XColor colour{};
+            colour.pixel = cell;
+            colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 257);
+            colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
+            colour.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
+            colour.flags = DoRed | DoGreen | DoBlue;
+            colours.push_back(colour);
+        }
+        lock.unlock();
+        Display* display = x_->display;
+        if (!colours.empty()) {
+            XStoreColors(display, x_->colormap, colours.data(), static_cast<int>(colours.size()));
+        }
+        const auto width = static_cast<unsigned>(rect.width);
+        const auto height = static_cast<unsigned>(rect.height);
+        if (shared_) {
+            XShmPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
+                         width, height, False);
+        } else {
+            XPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y, width,
+                      height);
+        }
+        // The fence: the server has done it all, so the image is free to draw in again.
+        XSync(display, False);
+        lock.lock();
+        busy_.store(false, std::memory_order_release);
+    }
+}
+
+}  // namespace title1
