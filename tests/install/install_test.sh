@@ -33,6 +33,19 @@ for size in "${icon_sizes[@]}"; do
         icon_is_the_letter "$prefix/share/icons/hicolor/${size}x${size}/apps/title1.png" "$size"
 done
 
+# The installed README and pages: every picture and page they link to is installed beside them.
+check "the installed docs' links all resolve" python3 - "$prefix/share/doc/title1" <<'PY'
+import pathlib, re, sys
+root = pathlib.Path(sys.argv[1])
+pages = [root / "README.md", *sorted((root / "docs").glob("*.md"))]
+missing = []
+for page in pages:
+    for target in re.findall(r'(?:\]\(|src=")([^)"#:]+)[)"#]', page.read_text(encoding="utf-8")):
+        if not (page.parent / target).exists():
+            missing.append(f"{page.relative_to(root)} -> {target}")
+assert len(pages) > 1 and not missing, missing
+PY
+
 # The web site, when the build had one: the single-file page beside the site's own page, with
 # the program inside it, so that the installed copy plays when opened from the disk.
 if [ -d "$site" ]; then

@@ -6,6 +6,7 @@ build=$1
 version=$2
 site=$3
 module_dir=$4
+docs_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../docs" && pwd)
 
 passed=0
 failed=0
@@ -35,6 +36,8 @@ expected_layout() {
             share/applications/title1.desktop \
             share/doc/title1/README.md share/doc/title1/copyright share/doc/title1/changelog.gz \
             share/man/man1/title1.1.gz share/man/man1/title1-capture.1.gz
+        (cd "$docs_source" && find . -type f \( -name '*.md' -o -name '*.png' -o -name '*.gif' \) \
+            ! -name 'NOTES-*' | sed 's|^\./|share/doc/title1/docs/|')
         for size in "${icon_sizes[@]}"; do
             echo "share/icons/hicolor/${size}x${size}/apps/title1.png"
         done
