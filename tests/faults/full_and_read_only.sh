@@ -8,6 +8,7 @@
 #   full_and_read_only.sh CAPTURE
 set -uo pipefail
 capture=$(realpath "$1")
+source "$(dirname "$0")/../support/checks.sh"
 if ! unshare -rm true 2> /dev/null; then
     echo "skipped: no user namespaces here (unshare -rm)"
     exit 77
@@ -34,7 +35,6 @@ run_case() {
     ' bash "$work" "$folder" "$capture" "$@"
 }
 
-passed=0 failed=0
 expect_clean_failure() {
     local name=$1 folder=$2 named=$3
     shift 3
@@ -46,11 +46,10 @@ expect_clean_failure() {
     left=$(sed -n 's/^left //p' <<< "$report" | sed 's/ *$//')
     if [ "$status" != 0 ] && [ "$status" != 99 ] && [ "$lines" = 1 ] && [ -z "$left" ] &&
         grep -qF "$named" "$work/stderr"; then
-        passed=$((passed + 1))
+        pass "$name"
     else
-        echo "FAIL $name: status $status, $lines line(s), left [$left]:"
+        fail "$name: status $status, $lines line(s), left [$left]:"
         cat "$work/stderr"
-        failed=$((failed + 1))
     fi
 }
 
@@ -63,5 +62,4 @@ expect_clean_failure "trace filling the file system" full t.jsonl --trace t.json
 expect_clean_failure "still filling the file system" full s.png --png 2.5:s.png --scale 8
 expect_clean_failure "frames filling the file system" full frames --frames frames
 expect_clean_failure "still fits, GIF does not" full a.gif --png 2.5:s.png --gif a.gif
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

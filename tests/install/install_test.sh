@@ -7,9 +7,7 @@
 set -uo pipefail
 source "$(dirname "$0")/layout.sh" "$@"
 
-for tool in desktop-file-validate python3 man; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+need desktop-file-validate python3 man objdump
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -8,22 +8,7 @@ site=$3
 module_dir=$4
 docs_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../docs" && pwd)
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: runs the command, counts and reports the outcome
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $name"
-    fi
-}
-finish() {
-    echo "$passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 icon_sizes=(16 32 48 128 256)
 
