@@ -6,6 +6,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/capture/capture_outputs.h"
@@ -37,8 +39,12 @@ int capture(const title1::CaptureOptions& options) {
         window.emplace("title1-capture");
         if (window->status() != PlayWindow::Status::open) {
             const bool noDisplay = window->status() == PlayWindow::Status::noDisplay;
+            // Not title1's advice to run title1-capture: this is title1-capture.
+            constexpr std::string_view noDisplayHere =
+                "no display could be opened; without --window the show is recorded headless, "
+                "for example title1-capture --png 4.9:finished.png";
             std::cerr << "title1-capture: "
-                      << (noDisplay ? std::string(noDisplayMessage) : window->failure()) << "\n";
+                      << (noDisplay ? std::string(noDisplayHere) : window->failure()) << "\n";
             return noWindowExitStatus;
         }
     }
