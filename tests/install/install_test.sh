@@ -74,7 +74,7 @@ for program in title1 title1-capture; do
     page=$prefix/share/man/man1/$program.1.gz
     MANWIDTH=100 man --warnings -l "$page" >"$work/$program.txt" 2>"$work/$program.warnings"
     check "man page of $program renders cleanly" test ! -s "$work/$program.warnings"
-    for section in NAME SYNOPSIS DESCRIPTION "SKIP KEYS" ENVIRONMENT "EXIT STATUS" "SEE ALSO"; do
+    for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES "EXIT STATUS" "SEE ALSO"; do
         check "man page of $program has $section" grep -qx "$section" "$work/$program.txt"
     done
     check "man page of $program names version $version" \
