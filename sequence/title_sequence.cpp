@@ -8,8 +8,20 @@
 namespace title1 {
 namespace {
 
-constexpr std::size_t calibrationPhase = 2;
-constexpr std::size_t curtainPhase = 11;
+// The table's index of the phase that runs this function (the table's size when none does).
+consteval std::size_t phaseRunning(PhaseFunction run) {
+    for (std::size_t phase = 0; phase < titlePhases.size(); ++phase) {
+        if (titlePhases[phase].run == run) return phase;
+    }
+    return titlePhases.size();
+}
+
+// The two phases the transfers resume in, found in the table when it is compiled, so that
+// reordering the table cannot send a transfer into the wrong phase.
+constexpr std::size_t calibrationPhase = phaseRunning(calibrateSpeed);
+constexpr std::size_t curtainPhase = phaseRunning(closeCurtain);
+static_assert(calibrationPhase < titlePhases.size(), "the table has no calibrateSpeed phase");
+static_assert(curtainPhase < titlePhases.size(), "the table has no closeCurtain phase");
 
 // Where the run goes on: a phase of the table, entered at its start or at a continuation.
 struct ResumePoint {
