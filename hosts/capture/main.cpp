@@ -12,6 +12,7 @@
 
 #include "hosts/capture/capture_outputs.h"
 #include "hosts/capture/options.h"
+#include "hosts/exit_status.h"
 #include "hosts/headless/pass_cost.h"
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_stats.h"
@@ -24,8 +25,6 @@
 #include "record/trace/trace_writer.h"
 
 namespace {
-
-constexpr int badArguments = 2;
 
 int capture(const title1::CaptureOptions& options) {
     using namespace title1;
@@ -45,7 +44,7 @@ int capture(const title1::CaptureOptions& options) {
                 "for example title1-capture --png 4.9:finished.png";
             std::cerr << "title1-capture: "
                       << (noDisplay ? std::string(noDisplayHere) : window->failure()) << "\n";
-            return noWindowExitStatus;
+            return notStartedExitStatus;
         }
     }
 
@@ -57,7 +56,7 @@ int capture(const title1::CaptureOptions& options) {
                         : "--terminal: standard input and output are not a terminal";
         if (unfit) {
             std::cerr << "title1-capture: " << *unfit << "\n";
-            return noWindowExitStatus;
+            return notStartedExitStatus;
         }
     }
 
@@ -86,7 +85,7 @@ int capture(const title1::CaptureOptions& options) {
         live = terminal->live;
     }
     // A recording cut short by a stop is not made: the outputs go with their temporaries.
-    if (stopSignalCaught() != 0 && writesFiles(options)) return 1;
+    if (stopSignalCaught() != 0 && writesFiles(options)) return errorExitStatus;
     const RunResult result = live ? live->run : runTitle(run);
     const std::vector<std::string> notes = outputs.finish(result);
     if (result.error) std::cerr << *result.error << "\n";
@@ -121,7 +120,7 @@ int main(int argc, char** argv) {
         title1::checkOutputPaths(options);
     } catch (const title1::OptionError& error) {
         std::cerr << "title1-capture: " << error.what() << "\n";
-        return badArguments;
+        return title1::notStartedExitStatus;
     }
     // From here on a stopping signal removes whatever is half-written, and a recording cut
     // short ends by the signal; a run that only plays ends with status 0 on Ctrl+C or SIGTERM.
