@@ -41,8 +41,9 @@ test_packages=(
     # terminal tests: tmux and GNU screen panes, xterm (its own font, sixel) under Xvfb; tic and
     # infocmp come with Debian's ncurses-bin
     tmux screen xterm
-    # web build and its tests
-    emscripten nodejs chromium firefox-esr
+    # web build and its tests; npm ci fetches the lock file's packages over TLS, which needs the
+    # CA certificates (a minimal Debian has none)
+    emscripten nodejs chromium firefox-esr ca-certificates
     # install and package tests: the desktop entry's validator, lintian, dpkg-shlibdeps, man
     desktop-file-utils lintian dpkg-dev file man-db
     # the clean set-up test makes its Debian in a chroot

@@ -73,7 +73,12 @@ cat "$out/figures"
 figure() { sed -n "s/^$1 .*$2=\([0-9]*\).*/\1/p" "$out/figures"; }
 apt_line() { grep -E '^(Need to get|After this operation)' "$1" | tr '\n' ' '; echo; }
 
-check "the play set-up ran" test "$(cat "$out/play-setup.status")" = 0 || tail -25 "$out/play-setup.log"
+# Checks that a step exited 0, and shows the end of its log when it did not.
+step_ran() { # NAME STATUS_FILE LOG
+    check "$1" test "$(cat "$2")" = 0
+    [ "$(cat "$2")" = 0 ] || tail -25 "$3"
+}
+step_ran "the play set-up ran" "$out/play-setup.status" "$out/play-setup.log"
 echo "play set-up, apt-get: $(apt_line "$out/play-setup.log")"
 play_packages=$(($(figure play packages) - $(figure base packages)))
 play_mb=$(($(figure play disk_mb) - $(figure base disk_mb)))
@@ -84,11 +89,10 @@ check "the play set-up installs no browser, emscripten, compositor, test tool or
     bash -c "! grep -xE 'chromium|firefox-esr|emscripten|nodejs|npm|weston|xvfb|tmux|libgtest-dev|ffmpeg' '$out/play-packages'"
 check "play.sh builds and, with no display and no terminal, exits 2" \
     test "$(cat "$out/play.status")" = 2
-check "play.sh's title1 says there is no display" grep -q 'no display' "$out/play.err" ||
-    tail -25 "$out/play.err"
+check "play.sh's title1 says there is no display" grep -q 'no display' "$out/play.err"
+grep -q 'no display' "$out/play.err" || tail -25 "$out/play.err"
 if ! $play_only; then
-    check "the test set-up ran (npm ci included)" test "$(cat "$out/test-setup.status")" = 0 ||
-        tail -25 "$out/test-setup.log"
+    step_ran "the test set-up ran (npm ci included)" "$out/test-setup.status" "$out/test-setup.log"
     echo "test set-up, apt-get: $(apt_line "$out/test-setup.log")"
     echo "test set-up in all: $(($(figure tests packages) - $(figure base packages))) packages," \
         "$(($(figure tests disk_mb) - $(figure base disk_mb))) MB on disk"
