@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy || true)
 if [ -z "$tidy" ]; then
-    echo "tidy: run-clang-tidy is missing (scripts/setup.sh installs clang-tidy)"
+    echo "tidy: run-clang-tidy is missing (scripts/setup.sh --tests installs clang-tidy)"
     exit 77
 fi
 if [ ! -f "$build/compile_commands.json" ]; then

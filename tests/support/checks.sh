@@ -17,14 +17,14 @@ finish() {
     exit "${1:-0}"
 }
 
-# A tool scripts/setup.sh installs that is missing fails the test in CI (CI set), and skips it
+# A tool scripts/setup.sh --tests installs that is missing fails the test in CI (CI set), and skips it
 # (77) elsewhere.
 need() {
     local tool
     for tool in "$@"; do
         command -v "$tool" > /dev/null && continue
-        [ -n "${CI:-}" ] && { echo "FAILED: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
-        echo "skipped: $tool is missing (scripts/setup.sh installs it)"
+        [ -n "${CI:-}" ] && { echo "FAILED: $tool is missing (scripts/setup.sh --tests installs it)"; exit 1; }
+        echo "skipped: $tool is missing (scripts/setup.sh --tests installs it)"
         exit 77
     done
 }

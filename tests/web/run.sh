@@ -21,10 +21,10 @@ esac
 for tool in "${needed[@]}"; do
     if ! command -v "$tool" >/dev/null; then
         if [ -n "${CI:-}" ]; then
-            echo "$tool is not installed, and CI needs it: scripts/setup.sh installs it" >&2
+            echo "$tool is not installed, and CI needs it: scripts/setup.sh --tests installs it" >&2
             exit 1
         fi
-        echo "skipped: $tool is not installed (bash scripts/setup.sh installs it)"
+        echo "skipped: $tool is not installed (bash scripts/setup.sh --tests installs it)"
         exit 77
     fi
 done
