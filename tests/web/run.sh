@@ -29,7 +29,7 @@ for tool in "${needed[@]}"; do
     fi
 done
 if [ -n "$module" ] && [ ! -d "$here/node_modules/$module" ]; then
-    echo "$module is missing: run (cd tests/web && npm ci), as scripts/setup.sh does" >&2
+    echo "$module is missing: run (cd tests/web && npm ci), as scripts/setup.sh --tests does" >&2
     exit 1
 fi
 
