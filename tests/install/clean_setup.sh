@@ -20,6 +20,10 @@ play_limit_mb=781  # a quarter of 3,127 MB
 [ "$(id -u)" -eq 0 ] || { echo "skipped: making a chroot needs root"; exit 77; }
 command -v mmdebstrap >/dev/null || { echo "skipped: mmdebstrap is missing"; exit 77; }
 
+# The host's own CA certificates (/usr/local/share/ca-certificates: a TLS-inspecting proxy's,
+# say) go into the chroot, where ca-certificates takes them in, so that npm ci there reaches the
+# registry as it does here.
+#
 # On a disk, not a tmpfs: the test set-up takes gigabytes.
 work=$(mktemp -d /var/tmp/title1-clean-setup.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -59,6 +63,7 @@ STAGE
 echo "making the chroot (minbase bookworm) and setting up in it: some minutes"
 if ! mmdebstrap --variant=minbase --mode=root bookworm "$root" http://deb.debian.org/debian \
     --customize-hook='mkdir -p "$1/src"' --customize-hook="sync-in '$work/src' /src" \
+    --customize-hook='cp -r /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/" 2>/dev/null || true' \
     --customize-hook="PLAY_ONLY=$play_only chroot \"\$1\" bash /src/.stage.sh" \
     >"$work/mmdebstrap.log" 2>&1; then
     if [ ! -f "$root/out/figures" ]; then
