@@ -63,7 +63,7 @@ STAGE
 echo "making the chroot (minbase bookworm) and setting up in it: some minutes"
 if ! mmdebstrap --variant=minbase --mode=root bookworm "$root" http://deb.debian.org/debian \
     --customize-hook='mkdir -p "$1/src"' --customize-hook="sync-in '$work/src' /src" \
-    --customize-hook='cp -r /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/" 2>/dev/null || true' \
+    --customize-hook='[ ! -d /usr/local/share/ca-certificates ] || { mkdir -p "$1/usr/local/share/ca-certificates" && cp -r /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/"; }' \
     --customize-hook="PLAY_ONLY=$play_only chroot \"\$1\" bash /src/.stage.sh" \
     >"$work/mmdebstrap.log" 2>&1; then
     if [ ! -f "$root/out/figures" ]; then
