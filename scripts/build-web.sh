@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-web}
 
 if ! command -v emcmake >/dev/null || ! command -v node >/dev/null; then
-    echo "build-web.sh: emscripten and node are needed (bash scripts/setup.sh installs them)" >&2
+    echo "build-web.sh: emscripten and node are needed (bash scripts/setup.sh --tests installs them)" >&2
     exit 1
 fi
 # Debian's emscripten runs its JavaScript tools with the system's node, which does not look in

@@ -13,7 +13,7 @@ targets=(services_fuzzer options_fuzzer key_spec_fuzzer terminfo_fuzzer answers_
     key_decoder_fuzzer)
 
 if ! command -v clang++-14 > /dev/null; then
-    echo "fuzz: clang++-14 is missing (scripts/setup.sh installs it)"
+    echo "fuzz: clang++-14 is missing (scripts/setup.sh --tests installs it)"
     exit 77
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \

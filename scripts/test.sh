@@ -18,21 +18,21 @@ export TITLE1_JOBS=$jobs
 # tests install it (and its single-file page) as a user's build would.
 bash scripts/build-web.sh build/web
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTITLE1_WERROR=ON \
-    -DTITLE1_WEB_SITE_DIR="$PWD/build/web/site"
+    -DTITLE1_TESTS=ON -DTITLE1_BENCHMARKS=ON -DTITLE1_WEB_SITE_DIR="$PWD/build/web/site"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 # The live hosts' end-to-end tests again, twice each, with every core kept busy (about 3 min).
 tests/load/e2e_under_load.sh build 2
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTITLE1_SANITIZE=ON \
-    -DTITLE1_BENCHMARKS=OFF -DTITLE1_WERROR=ON
+    -DTITLE1_TESTS=ON -DTITLE1_BENCHMARKS=OFF -DTITLE1_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 # The configuration packagers and most users build.
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTITLE1_BENCHMARKS=OFF \
-    -DTITLE1_WERROR=ON
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTITLE1_TESTS=ON \
+    -DTITLE1_BENCHMARKS=OFF -DTITLE1_WERROR=ON
 cmake --build build-release -j "$jobs"
 
 # The plain, the sanitizer and the Release build make the same files, byte for byte.

@@ -1,6 +1,7 @@
 #include "sequence/title_sequence.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "sequence/counted_loop.h"
@@ -8,8 +9,21 @@
 namespace title1 {
 namespace {
 
-constexpr std::size_t calibrationPhase = 2;
-constexpr std::size_t curtainPhase = 11;
+// The table's index of the phase of that name (the table's size when there is none). By name,
+// not by function: a sanitizer build cannot compare function addresses while compiling.
+consteval std::size_t phaseNamed(std::string_view name) {
+    for (std::size_t phase = 0; phase < titlePhases.size(); ++phase) {
+        if (titlePhases[phase].name == name) return phase;
+    }
+    return titlePhases.size();
+}
+
+// The two phases the transfers resume in, found in the table when it is compiled, so that
+// reordering the table cannot send a transfer into the wrong phase.
+constexpr std::size_t calibrationPhase = phaseNamed("calibrateSpeed");
+constexpr std::size_t curtainPhase = phaseNamed("closeCurtain");
+static_assert(calibrationPhase < titlePhases.size(), "the table has no calibrateSpeed phase");
+static_assert(curtainPhase < titlePhases.size(), "the table has no closeCurtain phase");
 
 // Where the run goes on: a phase of the table, entered at its start or at a continuation.
 struct ResumePoint {

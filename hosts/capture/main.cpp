@@ -6,10 +6,13 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/capture/capture_outputs.h"
 #include "hosts/capture/options.h"
+#include "hosts/exit_status.h"
 #include "hosts/headless/pass_cost.h"
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_stats.h"
@@ -24,8 +27,6 @@
 
 namespace {
 
-constexpr int badArguments = 2;
-
 int capture(const title1::CaptureOptions& options) {
     using namespace title1;
     RunOptions run;
@@ -38,9 +39,13 @@ int capture(const title1::CaptureOptions& options) {
         window.emplace("title1-capture");
         if (window->status() != PlayWindow::Status::open) {
             const bool noDisplay = window->status() == PlayWindow::Status::noDisplay;
+            // Not title1's advice to run title1-capture: this is title1-capture.
+            constexpr std::string_view noDisplayHere =
+                "no display could be opened; without --window the show is recorded headless, "
+                "for example title1-capture --png 4.9:finished.png";
             std::cerr << "title1-capture: "
-                      << (noDisplay ? std::string(noDisplayMessage) : window->failure()) << "\n";
-            return noWindowExitStatus;
+                      << (noDisplay ? std::string(noDisplayHere) : window->failure()) << "\n";
+            return notStartedExitStatus;
         }
     }
 
@@ -52,7 +57,7 @@ int capture(const title1::CaptureOptions& options) {
                         : "--terminal: standard input and output are not a terminal";
         if (unfit) {
             std::cerr << "title1-capture: " << *unfit << "\n";
-            return noWindowExitStatus;
+            return notStartedExitStatus;
         }
     }
 
@@ -81,7 +86,7 @@ int capture(const title1::CaptureOptions& options) {
         live = terminal->live;
     }
     // A recording cut short by a stop is not made: the outputs go with their temporaries.
-    if (stopSignalCaught() != 0 && writesFiles(options)) return 1;
+    if (stopSignalCaught() != 0 && writesFiles(options)) return errorExitStatus;
     const RunResult result = live ? live->run : runTitle(run);
     const std::vector<std::string> notes = outputs.finish(result);
     if (result.error) std::cerr << *result.error << "\n";
@@ -116,7 +121,7 @@ int main(int argc, char** argv) {
         title1::checkOutputPaths(options);
     } catch (const title1::OptionError& error) {
         std::cerr << "title1-capture: " << error.what() << "\n";
-        return badArguments;
+        return title1::notStartedExitStatus;
     }
     // From here on a stopping signal removes whatever is half-written, and a recording cut
     // short ends by the signal; a run that only plays ends with status 0 on Ctrl+C or SIGTERM.

@@ -20,7 +20,8 @@ Plays the title on the headless virtual PC, or live with --window in a window or
 --terminal in this terminal, and records it.
 
   --trace FILE                every operation and happening as JSON Lines
-  --key NAME[+MOD...]@SECONDS a key press at an emulated time; repeatable.
+  --key NAME[+MOD...]@SECONDS
+                              a key press at an emulated time; repeatable.
                               NAME: esc, enter, space, kp-enter or a scan code 0-255;
                               MOD: shift, ctrl, alt, numlock, capslock, scrolllock
                               (names in any case); SECONDS: 2, 2.5, .5 (to the ns)
@@ -40,6 +41,30 @@ Plays the title on the headless virtual PC, or live with --window in a window or
                               pictures dropped, the colours and the way of drawing
   --help                      this text
   --version                   the version
+
+Skip keys:
+  Once the speed has been measured, Esc, Enter and Space skip to the closing curtain, but only
+  with no Shift, Ctrl or Alt and with Num Lock and Caps Lock off: --key esc+numlock@2.5 is
+  ignored. Live presses reach the show at the next frame boundary under the same rule; a
+  terminal cannot tell the shift state, so with --terminal they always count as pressed with
+  none.
+
+Terminal colours:
+  With --terminal: 24-bit when COLORTERM is truecolor or 24bit, the terminfo entry has the RGB
+  or Tc flag, or the terminal reports back a 24-bit colour it was given; 256 when the entry's
+  colors is 256 or the terminal reports back a 256-colour index for it; 88, 16 or 8 when the
+  entry says so; and for an entry without colours a picture in the terminal's own two colours.
+  GNU screen before version 5 never gets 24-bit.
+
+Environment:
+  TITLE1_COLOURS              24bit, 256, 88, 16, 8 or mono: the terminal's colour level,
+                              whatever it says
+  TITLE1_GRAPHICS             kitty, sixel or blocks: the terminal's way of drawing
+  TERM                        the terminfo entry; unset or dumb: --terminal cannot play
+  COLORTERM                   truecolor or 24bit: 24-bit colour with --terminal
+  SDL_VIDEODRIVER             the window's video driver; SDL's offscreen and dummy count as no
+                              display unless named here
+  SDL_RENDER_DRIVER           the window's renderer (opengl, software...)
 )";
 
 namespace {

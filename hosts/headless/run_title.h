@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/exit_status.h"
 #include "platform/virtual_pc.h"
 
 namespace title1 {
@@ -25,9 +26,6 @@ struct RunResult {
     std::int64_t frames = 0;
     std::int64_t polls = 0;
 };
-
-// Exit status of a run that ended with an error message.
-constexpr int errorExitStatus = 1;
 
 RunResult runTitle(const RunOptions& options);
 // The same on a virtual PC the caller made with options.costs, so that it can be looked at after

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "hosts/exit_status.h"
 #include "hosts/title1/about.h"
 #include "hosts/title1/host_choice.h"
 #include "hosts/title1/no_display.h"
@@ -26,7 +27,7 @@ int playInWindow(title1::HostChoice choice) {
                 return title1::playWithoutWindowModule(window.failure());
             }
             std::cerr << "title1: " << window.failure() << "\n";
-            return title1::noWindowExitStatus;
+            return title1::notStartedExitStatus;
         case PlayWindow::Status::open:
             break;
     }
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     if (!choice) {
         std::cerr << "title1: " << title1::hostChoiceVariable << "='" << value
                   << "' is not a host; use window or terminal, or leave it unset\n";
-        return title1::noWindowExitStatus;
+        return title1::notStartedExitStatus;
     }
     if (*choice == title1::HostChoice::terminal) return title1::playInTerminalOnly();
     return playInWindow(*choice);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/exit_status.h"
 #include "hosts/terminal/play_in_terminal.h"
 #include "hosts/window/window_play.h"
 
@@ -22,7 +23,7 @@ int playHere(std::string_view announcement) {
 
 int sayNoDisplay() {
     std::cerr << "title1: " << noDisplayMessage << "\n";
-    return noWindowExitStatus;
+    return notStartedExitStatus;
 }
 
 int playWithoutDisplay() {
@@ -33,7 +34,7 @@ int playWithoutDisplay() {
 int playWithoutWindowModule(std::string_view reason) {
     if (!canPlayInTerminal()) {
         std::cerr << "title1: " << reason << "\n";
-        return noWindowExitStatus;
+        return notStartedExitStatus;
     }
     return playHere("title1: " + std::string(reason) + "; playing in this terminal");
 }
@@ -42,7 +43,7 @@ int playInTerminalOnly() {
     if (!canPlayInTerminal()) {
         std::cerr << "title1: TITLE1_HOST=terminal, but standard input and output are not a "
                      "terminal that takes escape sequences\n";
-        return noWindowExitStatus;
+        return notStartedExitStatus;
     }
     return playHere("title1: playing in this terminal, as TITLE1_HOST asks");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/exit_status.h"
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_session.h"
 #include "hosts/window/screenshot.h"
@@ -18,9 +19,6 @@ namespace title1 {
 constexpr std::string_view noDisplayMessage =
     "no display could be opened; to record the show instead, run title1-capture, for example "
     "title1-capture --png 4.9:finished.png";
-
-// Exit status when no window could be shown.
-constexpr int noWindowExitStatus = 2;
 
 // A window opened before the run, so that a program can give up before it writes anything.
 class PlayWindow {

@@ -1,4 +1,5 @@
-// The capture tool's command-line pieces: seconds, --key arguments and the option list.
+// The capture tool's option list, and --key's errors as the tool prints them: one line that
+// names the argument and shows the right form.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -12,84 +13,46 @@
 namespace title1 {
 namespace {
 
-TEST(ParseSeconds, ExactToTheNanosecond) {
-    const struct {
-        std::string_view text;
-        EmuTime expected;
-    } cases[] = {
-        {"0", 0},
-        {"2", seconds(2)},
-        {"3.25", milliseconds(3250)},
-        {"0.000000001", nanoseconds(1)},
-        {"1.5", nanoseconds(1'500'000'000)},
-        {"12.345678901", nanoseconds(12'345'678'901)},
-        {"007", seconds(7)},
-        {"100000", seconds(100'000)},
-        {"100000.000000000", seconds(100'000)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto parsed = parseSeconds(c.text);
-        ASSERT_TRUE(parsed.has_value());
-        EXPECT_EQ(*parsed, c.expected);
-    }
+// The whole message as title1-capture prints it, from the option parser.
+std::string messageFor(std::string_view spec) {
+    const std::vector<std::string_view> args = {"--key", spec};
+    try {
+        parseOptions(args);
+    } catch (const OptionError& error) { return error.what(); }
+    return "accepted";
 }
 
-TEST(ParseSeconds, RejectsAnythingElse) {
-    for (std::string_view text : {"", ".", "-1", "+1", "1e3", " 1", "1 ", "1,5", "abc", "100001",
-                                  "100000.000000001", "1.2.3"}) {
-        EXPECT_FALSE(parseSeconds(text).has_value()) << "'" << text << "'";
-    }
-}
-
-TEST(ParseKeySpec, NamesCodesAndModifiers) {
+TEST(KeyErrors, OneLineNamingTheArgumentWithTheRightForm) {
     const struct {
         std::string_view spec;
-        std::uint8_t scan;
-        std::uint8_t shift;
-        EmuTime at;
+        std::string_view hint;
     } cases[] = {
-        {"esc@0", 1, 0, 0},
-        {"enter@1.5", 28, 0, nanoseconds(1'500'000'000)},
-        {"space+shift@2", 57, shift::leftShift, seconds(2)},
-        {"kp-enter@3", 28, shift::extended, seconds(3)},
-        {"kp-enter+ctrl@3", 28, shift::extended | shift::ctrl, seconds(3)},
-        {"42+ctrl+alt@0.000000001", 42, shift::ctrl | shift::alt, nanoseconds(1)},
-        {"0@1", 0, 0, seconds(1)},
-        {"255@1", 255, 0, seconds(1)},
-        {"esc+numlock@1", 1, 0x20, seconds(1)},
-        {"esc+capslock@1", 1, 0x40, seconds(1)},
-        {"esc+scrolllock@1", 1, 0x10, seconds(1)},
-        {"esc+shift+ctrl+alt+numlock+capslock+scrolllock@1", 1, 0x7e, seconds(1)},
-        {"esc+shift+shift@1", 1, shift::leftShift, seconds(1)},
+        {"esc@-1", "expected seconds, like 2.5"},
+        {"esc@+1", "expected seconds, like 2.5"},
+        {"esc@1e3", "expected seconds, like 2.5"},
+        {"esc@.", "expected seconds, like 2.5"},
+        {"esc@", "expected seconds, like 2.5"},
+        {"esc@1,5", "expected seconds, like 2.5"},
+        {"esc@ 1", "expected seconds, like 2.5"},
+        {"esc@inf", "expected seconds, like 2.5"},
+        {"esc@nan", "expected seconds, like 2.5"},
+        {"esc@100000.0000000006", "expected seconds, like 2.5"},
+        {"esc@9999999", "expected seconds, like 2.5"},
+        {"escape@1", "expected esc, enter, space, kp-enter or a scan code 0-255"},
+        {"256@1", "expected esc, enter, space, kp-enter or a scan code 0-255"},
+        {"-1@1", "expected esc, enter, space, kp-enter or a scan code 0-255"},
+        {"@1", "expected esc, enter, space, kp-enter or a scan code 0-255"},
+        {"esc+hyper@1", "expected shift, ctrl, alt, numlock, capslock or scrolllock"},
+        {"esc+@1", "expected shift, ctrl, alt, numlock, capslock or scrolllock"},
+        {"esc", "expected NAME[+MOD...]@SECONDS, like esc@2.5"},
+        {"", "expected NAME[+MOD...]@SECONDS, like esc@2.5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);
-        const ScriptedKey key = parseKeySpec(c.spec);
-        EXPECT_EQ(key.press.scan, c.scan);
-        EXPECT_EQ(key.press.shift, c.shift);
-        EXPECT_EQ(key.at, c.at);
-    }
-}
-
-TEST(ParseKeySpec, RejectsWithMessageNamingThePart) {
-    const struct {
-        std::string_view spec;
-        std::string_view named;
-    } cases[] = {
-        {"foo@1", "foo"},    {"256@1", "256"},         {"1000@1", "1000"},     {"@1", "key"},
-        {"+shift@1", "key"}, {"esc+hyper@1", "hyper"}, {"esc+@1", "modifier"}, {"esc", "SECONDS"},
-        {"esc@", "time"},    {"esc@-1", "-1"},         {"esc@1@2", "esc@1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
-        try {
-            parseKeySpec(c.spec);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument& error) {
-            EXPECT_NE(std::string_view(error.what()).find(c.named), std::string_view::npos)
-                << error.what();
-        }
+        const std::string message = messageFor(c.spec);
+        EXPECT_EQ(message.rfind("--key '" + std::string(c.spec) + "': ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.hint), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
 }
 

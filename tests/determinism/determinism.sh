@@ -18,7 +18,7 @@ scenarios=(
     "--loops-per-second 0 --key esc@40 --trace trace.jsonl --png 41:still.png"
 )
 
-passed=0 failed=0
+source "$(dirname "$0")/../support/checks.sh"
 # Runs scenario $2 with program $1 in folder $3 and prints a checksum line per output file.
 manifest() {
     mkdir -p "$3"
@@ -26,13 +26,13 @@ manifest() {
     (cd "$3" && find . -type f ! -name errors.txt -print0 | sort -z | xargs -0 md5sum)
 }
 
-check() {
+# Passes when the two manifests are the same, else shows where they part.
+same() { # NAME MANIFEST OTHER_MANIFEST
     if [ "$2" = "$3" ]; then
-        passed=$((passed + 1))
+        pass "$1"
     else
-        echo "FAIL $1"
+        fail "$1"
         diff <(echo "$2") <(echo "$3") | head -5
-        failed=$((failed + 1))
     fi
 }
 
@@ -40,20 +40,18 @@ for i in "${!scenarios[@]}"; do
     scenario=${scenarios[$i]}
     reference=$(manifest "$capture" "$scenario" "$work/$i-ref")
     if [ "$(echo "$reference" | wc -l)" -lt 3 ]; then
-        echo "FAIL scenario $i made too little: $reference"
-        failed=$((failed + 1))
+        fail "scenario $i made too little: $reference"
         continue
     fi
     for run in $(seq 2 "$runs"); do
-        check "scenario $i, run $run of $runs differs" "$reference" \
+        same "scenario $i, run $run of $runs is the same" "$reference" \
             "$(manifest "$capture" "$scenario" "$work/$i-$run")"
         rm -rf "$work/$i-$run"
     done
     if [ -n "$other" ]; then
-        check "scenario $i differs between $capture and $other" "$reference" \
+        same "scenario $i is the same from $capture and $other" "$reference" \
             "$(manifest "$other" "$scenario" "$work/$i-other")"
     fi
     rm -rf "$work/$i-ref" "$work/$i-other"
 done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

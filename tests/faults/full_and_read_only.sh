@@ -9,6 +9,7 @@
 #   full_and_read_only.sh CAPTURE
 set -uo pipefail
 capture=$(realpath "$1")
+source "$(dirname "$0")/../support/checks.sh"
 if ! unshare -rm true 2> /dev/null; then
     echo "skipped: no user namespaces here (unshare -rm)"
     exit 77
@@ -36,7 +37,6 @@ run_case() {
     ' bash "$work" "$folder" "$capture" "$@"
 }
 
-passed=0 failed=0
 expect_clean_failure() {
     local name=$1 folder=$2 named=$3
     shift 3
@@ -48,11 +48,10 @@ expect_clean_failure() {
     left=$(sed -n 's/^left //p' <<< "$report" | sed 's/ *$//')
     if [ "$status" != 0 ] && [ "$status" != 99 ] && [ "$lines" = 1 ] && [ -z "$left" ] &&
         grep -qF "$named" "$work/stderr"; then
-        passed=$((passed + 1))
+        pass "$name"
     else
-        echo "FAIL $name: status $status, $lines line(s), left [$left]:"
+        fail "$name: status $status, $lines line(s), left [$left]:"
         cat "$work/stderr"
-        failed=$((failed + 1))
     fi
 }
 
@@ -68,11 +67,9 @@ expect_clean_failure "still fits, GIF does not" full a.gif --png 2.5:s.png --gif
 if command -v ffmpeg > /dev/null; then
     expect_clean_failure "video filling the file system" small v.mp4 --video v.mp4
     expect_clean_failure "video filling the file system at once" full v.mp4 --video v.mp4
-elif [ -n "${CI:-}" ]; then
-    echo "FAIL: ffmpeg is missing (scripts/setup.sh installs it)"
-    failed=$((failed + 1))
 else
-    echo "skipped the video cases: ffmpeg is missing"
+    # Fails in CI, skips the video cases elsewhere.
+    [ -n "${CI:-}" ] && fail "ffmpeg is missing (scripts/setup.sh --tests installs it)"
+    [ -z "${CI:-}" ] && echo "skipped the video cases: ffmpeg is missing"
 fi
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -7,9 +7,7 @@
 set -uo pipefail
 source "$(dirname "$0")/layout.sh" "$@"
 
-for tool in desktop-file-validate python3 man; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+need desktop-file-validate python3 man objdump
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,6 +30,19 @@ for size in "${icon_sizes[@]}"; do
     check "icon ${size}x${size} shows the letter" \
         icon_is_the_letter "$prefix/share/icons/hicolor/${size}x${size}/apps/title1.png" "$size"
 done
+
+# The installed README and pages: every picture and page they link to is installed beside them.
+check "the installed docs' links all resolve" python3 - "$prefix/share/doc/title1" <<'PY'
+import pathlib, re, sys
+root = pathlib.Path(sys.argv[1])
+pages = [root / "README.md", *sorted((root / "docs").glob("*.md"))]
+missing = []
+for page in pages:
+    for target in re.findall(r'(?:\]\(|src=")([^)"#:]+)[)"#]', page.read_text(encoding="utf-8")):
+        if not (page.parent / target).exists():
+            missing.append(f"{page.relative_to(root)} -> {target}")
+assert len(pages) > 1 and not missing, missing
+PY
 
 # The web site, when the build had one: the single-file page beside the site's own page, with
 # the program inside it, so that the installed copy plays when opened from the disk.
@@ -63,7 +74,7 @@ for program in title1 title1-capture; do
     page=$prefix/share/man/man1/$program.1.gz
     MANWIDTH=100 man --warnings -l "$page" >"$work/$program.txt" 2>"$work/$program.warnings"
     check "man page of $program renders cleanly" test ! -s "$work/$program.warnings"
-    for section in NAME SYNOPSIS DESCRIPTION "SKIP KEYS" ENVIRONMENT "EXIT STATUS" "SEE ALSO"; do
+    for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES "EXIT STATUS" "SEE ALSO"; do
         check "man page of $program has $section" grep -qx "$section" "$work/$program.txt"
     done
     check "man page of $program names version $version" \

@@ -6,23 +6,9 @@ build=$1
 version=$2
 site=$3
 module_dir=$4
+docs_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../docs" && pwd)
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: runs the command, counts and reports the outcome
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $name"
-    fi
-}
-finish() {
-    echo "$passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 icon_sizes=(16 32 48 128 256)
 
@@ -35,6 +21,8 @@ expected_layout() {
             share/applications/title1.desktop \
             share/doc/title1/README.md share/doc/title1/copyright share/doc/title1/changelog.gz \
             share/man/man1/title1.1.gz share/man/man1/title1-capture.1.gz
+        (cd "$docs_source" && find . -type f \( -name '*.md' -o -name '*.png' -o -name '*.gif' \) \
+            ! -name 'NOTES-*' | sed 's|^\./|share/doc/title1/docs/|')
         for size in "${icon_sizes[@]}"; do
             echo "share/icons/hicolor/${size}x${size}/apps/title1.png"
         done

@@ -11,9 +11,7 @@
 set -uo pipefail
 source "$(dirname "$0")/layout.sh" "$@"
 
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps lintian flock; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+need cpack dpkg dpkg-deb dpkg-shlibdeps lintian flock
 
 work=$(mktemp -d)
 installed_by_us=false
@@ -69,8 +67,7 @@ grep '^E:' "$work/lintian"
 # machine, whichever build folder it comes from.
 skip_install() {
     echo "SKIP: not installed with dpkg: $1"
-    finish || exit 1
-    exit 77
+    finish 77
 }
 [ "$(id -u)" -eq 0 ] || skip_install "that needs root"
 exec 9>/tmp/title1-package-test.lock

@@ -22,5 +22,5 @@ for _ in $(seq "$cores"); do
 done
 
 echo "e2e under load: $cores busy loops, each live host's end-to-end test $rounds times"
-ctest --test-dir "$build" -R '^(window_e2e_|terminal\.|web\.)' -j "$cores" \
+ctest --test-dir "$build" -R '^(window\.e2e\.|terminal\.|web\.)' -j "$cores" \
     --repeat "until-fail:$rounds" --output-on-failure

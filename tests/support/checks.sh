@@ -1,5 +1,6 @@
 # Counted checks for the end-to-end shell tests, sourced: pass, fail, check NAME COMMAND..., and
-# finish, which prints "N passed, N failed" and exits non-zero on any failure; and need TOOL...,
+# finish [STATUS], which prints "N passed, N failed" and exits 1 on any failure, else with STATUS
+# (default 0; 77 for a test that could check only part of what it is for); and need TOOL...,
 # for the tools the test cannot run without.
 passed=0
 failed=0
@@ -12,18 +13,18 @@ check() { # NAME COMMAND...
 }
 finish() {
     echo "$passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
-    exit
+    [ "$failed" -eq 0 ] || exit 1
+    exit "${1:-0}"
 }
 
-# A tool scripts/setup.sh installs that is missing fails the test in CI (CI set), and skips it
+# A tool scripts/setup.sh --tests installs that is missing fails the test in CI (CI set), and skips it
 # (77) elsewhere.
 need() {
     local tool
     for tool in "$@"; do
         command -v "$tool" > /dev/null && continue
-        [ -n "${CI:-}" ] && { echo "FAILED: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
-        echo "skipped: $tool is missing (scripts/setup.sh installs it)"
+        [ -n "${CI:-}" ] && { echo "FAILED: $tool is missing (scripts/setup.sh --tests installs it)"; exit 1; }
+        echo "skipped: $tool is missing (scripts/setup.sh --tests installs it)"
         exit 77
     done
 }

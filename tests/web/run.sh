@@ -25,18 +25,10 @@ case "$test" in
 esac
 # nginx lives in sbin, which a user's PATH may lack.
 PATH=$PATH:/usr/sbin
-for tool in "${needed[@]}"; do
-    if ! command -v "$tool" >/dev/null; then
-        if [ -n "${CI:-}" ]; then
-            echo "$tool is not installed, and CI needs it: scripts/setup.sh installs it" >&2
-            exit 1
-        fi
-        echo "skipped: $tool is not installed (bash scripts/setup.sh installs it)"
-        exit 77
-    fi
-done
+source "$here/../support/checks.sh"
+need "${needed[@]}"
 if [ -n "$module" ] && [ ! -d "$here/node_modules/$module" ]; then
-    echo "$module is missing: run (cd tests/web && npm ci), as scripts/setup.sh does" >&2
+    echo "$module is missing: run (cd tests/web && npm ci), as scripts/setup.sh --tests does" >&2
     exit 1
 fi
 

@@ -1,22 +1,21 @@
 // Draws the application icon: the first letter of the title word, glyph 1 of the glyph table,
 // in the colours it has on the screen (the default palette entries its columns take), on black.
 // The 13 by 16 pixel art is scaled by a whole factor with nearest neighbour, so it stays crisp,
-// and padded to a square. Writes an 8-bit RGB PNG, first under a temporary name, so a failed run
-// never leaves a half-written icon under the requested name.
+// and padded to a square. Writes an 8-bit RGB PNG with the recorders' PNG writer, under a
+// temporary name until it is complete, so a failed run never leaves a half-written icon.
 //
 // Usage: icongen SIZE OUTPUT.png   (SIZE 16 to 1024 pixels)
-#include <png.h>
-
 #include <charconv>
-#include <cstdio>
-#include <filesystem>
+#include <cstdint>
+#include <exception>
 #include <iostream>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/numbers.h"
 #include "platform/palette.h"
+#include "record/encode/png_writer.h"
+#include "record/output/output_file.h"
 #include "sequence/glyph_table.h"
 
 namespace {
@@ -30,7 +29,8 @@ constexpr int maxSize = 1024;
 
 struct Image {
     int size = 0;
-    std::vector<png_byte> rgb;  // size * size pixels, 3 bytes each, black where nothing is drawn
+    std::vector<std::uint8_t>
+        rgb;  // size * size pixels, 3 bytes each, black where nothing is drawn
 };
 
 // A set cell in screen column x takes attribute x / 2 - 8, halves to even: the band of the
@@ -45,7 +45,7 @@ Image drawFirstLetter(int size) {
     const int scale = size / glyphRows;
     const int left = (size - glyphCells * scale) / 2;
     const int top = (size - glyphRows * scale) / 2;
-    Image image{size, std::vector<png_byte>(static_cast<std::size_t>(size) * size * 3, 0)};
+    Image image{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 3, 0)};
     title1::GlyphTableReader reader;
     reader.restore(1);
     for (int row = 0; row < glyphRows; ++row) {
@@ -68,44 +68,6 @@ Image drawFirstLetter(int size) {
     return image;
 }
 
-// libpng reports errors by longjmp; nothing with a destructor lives between the setjmp and the
-// calls that may jump.
-bool writeRows(std::FILE* file, int size, png_bytepp rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-bool writePng(const std::string& path, Image& image) {
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.size));
-    for (int y = 0; y < image.size; ++y) {
-        rows[y] = image.rgb.data() + static_cast<std::size_t>(y) * image.size * 3;
-    }
-    const std::string partial = path + ".partial";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = writeRows(file, image.size, rows.data());
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    return !error;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,9 +81,13 @@ int main(int argc, char** argv) {
                   << " pixels)\n";
         return 2;
     }
-    Image image = drawFirstLetter(size);
-    if (!writePng(argv[2], image)) {
-        std::cerr << "icongen: cannot write " << argv[2] << "\n";
+    const Image image = drawFirstLetter(size);
+    try {
+        title1::OutputFile file(argv[2]);
+        title1::writeRgbPng(file, image.size, image.size, image.rgb);
+        file.commit();
+    } catch (const std::exception& error) {
+        std::cerr << "icongen: " << error.what() << "\n";
         return 1;
     }
     return 0;

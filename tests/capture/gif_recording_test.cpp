@@ -167,7 +167,7 @@ TEST_P(CaptureGif, ShowsTheScanOutAtEverySampleInstant) {
                       "-f framecrc - > frames.crc",
                       &err),
               0)
-        << err << "(ffmpeg comes with scripts/setup.sh)";
+        << err << "(ffmpeg comes with scripts/setup.sh --tests)";
     EXPECT_EQ(ffmpegChecksums(readFile(dir.work() / "frames.crc")), checksums);
 }
 
