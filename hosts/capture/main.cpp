@@ -25,6 +25,13 @@ namespace {
 
 constexpr int badArguments = 2;
 
+// "2.481": emulated seconds to the millisecond.
+std::string emulatedSeconds(title1::EmuTime t) {
+    const std::int64_t ms = title1::toWholeNs(t) / 1'000'000;
+    const std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    return std::to_string(ms / 1000) + "." + fraction;
+}
+
 int capture(const title1::CaptureOptions& options) {
     using namespace title1;
     RunOptions run;
@@ -79,8 +86,27 @@ int capture(const title1::CaptureOptions& options) {
         if (!terminal->live) return terminal->exitStatus;
         live = terminal->live;
     }
-    // A recording cut short by a stop is not made: the outputs go with their temporaries.
-    if (stopSignalCaught() != 0 && writesFiles(options)) return 1;
+    auto printStats = [&] {
+        if (options.stats && terminal)
+            std::cout << terminalStatsJson(*terminal) << "\n";
+        else if (options.stats && live)
+            std::cout << statsJson(live->stats) << "\n";
+        std::cout << std::flush;  // before a stop signal may end the process
+    };
+    // The display, not the viewer, ended the show: never a success.
+    const std::optional<std::string> lost = window ? window->displayLost() : std::nullopt;
+    if (lost) std::cerr << "title1-capture: " << *lost << "\n";
+    // A recording cut short by any end before the show's own is not made: the outputs go with
+    // their temporaries, the encoder is ended as they go.
+    const bool cut = stopSignalCaught() != 0 || (live && live->viewerEnded);
+    if (cut && writesFiles(options)) {
+        if (live) {
+            std::cerr << "title1-capture: the show was cut at " << emulatedSeconds(live->run.duration)
+                      << " s of its time; nothing was recorded\n";
+        }
+        printStats();
+        return 1;
+    }
     const RunResult result = live ? live->run : runTitle(run);
     const std::vector<std::string> notes = outputs.finish(result);
     if (result.error) std::cerr << *result.error << "\n";
@@ -90,11 +116,8 @@ int capture(const title1::CaptureOptions& options) {
                                  result.duration, result.exitStatus};
         std::cout << summaryJson(phases, figures) << "\n";
     }
-    if (options.stats && terminal)
-        std::cout << terminalStatsJson(*terminal) << "\n";
-    else if (options.stats && live)
-        std::cout << statsJson(live->stats) << "\n";
-    return result.exitStatus;
+    printStats();
+    return lost ? 1 : result.exitStatus;
 }
 
 }  // namespace

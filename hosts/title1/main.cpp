@@ -31,6 +31,11 @@ int playInWindow(title1::HostChoice choice) {
     }
     const title1::RunResult run = window.play({}).run;
     if (run.error) std::cerr << *run.error << "\n";
+    // The display, not the viewer, ended the show: never a success.
+    if (const auto& lost = window.displayLost()) {
+        std::cerr << "title1: " << *lost << "\n";
+        return 1;
+    }
     return run.exitStatus;
 }
 

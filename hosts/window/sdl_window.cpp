@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hosts/live/pacer.h"
+#include "hosts/window/display_loss.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/video_driver.h"
 
@@ -43,7 +44,9 @@ std::string_view glRenderer(SDL_Renderer* renderer) {
 
 }  // namespace
 
-SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
+SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots,
+                                   EndAtOnce endAtOnce) {
+    watchForDisplayLoss(title, endAtOnce);
     if (!environment("SDL_VIDEODRIVER") &&
         waylandUnreachable(environment("XDG_RUNTIME_DIR"), environment("WAYLAND_DISPLAY"))) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM,offscreen");
@@ -125,6 +128,9 @@ bool SdlWindow::makeRenderer() {
 }
 
 SdlWindow::~SdlWindow() {
+    // With the connection lost there is nothing to close: SDL would wait without end for the
+    // server's answers. What it holds goes with the process, which ends next.
+    if (system_ && system_->connectionLost()) return;
     if (scaledTexture_) SDL_DestroyTexture(scaledTexture_);
     if (frameTexture_) SDL_DestroyTexture(frameTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -289,7 +295,11 @@ bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
 void SdlWindow::drainEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
-    if (system_ && system_->windowGone()) viewerEnded_ = true;
+    if (system_ && (system_->windowGone() || system_->connectionLost())) viewerEnded_ = true;
+}
+
+std::optional<std::string> SdlWindow::displayLost() const {
+    return system_ ? system_->lossLine() : std::nullopt;
 }
 
 WallNs SdlWindow::inputLead() const {

@@ -19,6 +19,7 @@ class SdlLiveWindow final : public LiveWindow {
     WallNs now() override { return window_->now(); }
     void sleepUntil(WallNs t) override { window_->sleepUntil(t); }
     WallNs processCpu() override { return window_->processCpu(); }
+    std::optional<std::string> displayLost() const override { return window_->displayLost(); }
 
   private:
     std::unique_ptr<SdlWindow> window_;
@@ -35,9 +36,10 @@ __attribute__((visibility("default"))) int title1WindowModuleRevision() {
 
 __attribute__((visibility("default"))) void title1OpenWindow(const char* title,
                                                              title1::FrameSaver* shots,
+                                                             title1::EndAtOnce endAtOnce,
                                                              title1::WindowOpening* out) {
     using namespace title1;
-    SdlWindow::Opened opened = SdlWindow::open(title, *shots);
+    SdlWindow::Opened opened = SdlWindow::open(title, *shots, endAtOnce);
     if (std::holds_alternative<SdlWindow::NoDisplay>(opened)) {
         out->status = WindowStatus::noDisplay;
     } else if (auto* failed = std::get_if<SdlWindow::Failed>(&opened)) {

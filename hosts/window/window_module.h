@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "hosts/live/live_session.h"
@@ -14,7 +15,17 @@
 namespace title1 {
 
 // A window that plays the show: the live screen and the wall clock whose waits take in its events.
-class LiveWindow : public LiveScreen, public WallClock {};
+class LiveWindow : public LiveScreen, public WallClock {
+  public:
+    // Once the window has ended the show: when the display ended it (the connection lost, the
+    // window killed by the display), the one line that says so; nothing when the viewer did.
+    virtual std::optional<std::string> displayLost() const = 0;
+};
+
+// How the program ends itself at once when the display is lost where the window cannot end the
+// show the ordinary way: writes `line` to stderr, runs the stop actions the program set and ends
+// the process with status 1. It does not return; async-signal-safe.
+using EndAtOnce = void (*)(const char* line);
 
 // Where the window hands the frame on screen when the viewer asks for a shot (F12). It is the
 // program's, not the module's: the files a program writes, and their removal on a stop signal,
@@ -49,5 +60,6 @@ extern "C" {
 // What the module exports.
 int title1WindowModuleRevision();
 // `shots` outlives the window it opens.
-void title1OpenWindow(const char* title, title1::FrameSaver* shots, title1::WindowOpening* out);
+void title1OpenWindow(const char* title, title1::FrameSaver* shots, title1::EndAtOnce endAtOnce,
+                      title1::WindowOpening* out);
 }

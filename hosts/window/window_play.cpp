@@ -1,16 +1,40 @@
 #include "hosts/window/window_play.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "process/stop_signals.h"
+
 namespace title1 {
 namespace {
 
+// The window, with the program's stop signals taken as the viewer's end.
+class StoppableWindow final : public LiveScreen {
+  public:
+    explicit StoppableWindow(LiveWindow& window) : window_(window) {}
+    void prepare(const Frame& frame) override { window_.prepare(frame); }
+    bool present(const Frame& frame) override { return window_.present(frame); }
+    bool pumpEvents(std::vector<LivePress>& presses) override {
+        return window_.pumpEvents(presses) && stopSignalCaught() == 0;
+    }
+
+  private:
+    LiveWindow& window_;
+};
+
+[[noreturn]] void endAtOnce(const char* line) {
+    std::size_t length = 0;
+    while (line[length] != '\0') ++length;
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
+    endNowWithStatus(1);
+}
+
 using RevisionFunction = int (*)();
-using OpenFunction = void (*)(const char*, FrameSaver*, WindowOpening*);
+using OpenFunction = void (*)(const char*, FrameSaver*, EndAtOnce, WindowOpening*);
 
 // The module beside the program (a build folder), then where an installed program finds it.
 // Only these two places, both fixed by where the program itself is: no search path or variable
@@ -66,7 +90,7 @@ PlayWindow::PlayWindow(const std::string& title) : shots_(title) {
         return;
     }
     WindowOpening opening;
-    module.open(title.c_str(), &shots_, &opening);
+    module.open(title.c_str(), &shots_, endAtOnce, &opening);
     status_ = opening.status;
     failure_ = std::move(opening.failure);
     window_ = std::move(opening.window);
@@ -75,7 +99,16 @@ PlayWindow::PlayWindow(const std::string& title) : shots_(title) {
 PlayWindow::~PlayWindow() = default;
 
 LiveRunResult PlayWindow::play(const RunOptions& options) {
-    LiveRunResult result = playLive(options, *window_, *window_);
+    LiveRunResult result;
+    {
+        // A stop signal asks, and the show ends at its next frame boundary, where the program
+        // owns them; elsewhere SDL turns SIGINT and SIGTERM into a close.
+        std::optional<StopAnswerer> answerer;
+        if (stopSignalsInstalled()) answerer.emplace();
+        StoppableWindow screen(*window_);
+        result = playLive(options, screen, *window_);
+    }
+    displayLost_ = window_->displayLost();
     window_.reset();
     status_ = Status::failed;
     failure_ = "the window has closed";
