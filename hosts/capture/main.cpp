@@ -101,7 +101,8 @@ int capture(const title1::CaptureOptions& options) {
     const bool cut = stopSignalCaught() != 0 || (live && live->viewerEnded);
     if (cut && writesFiles(options)) {
         if (live) {
-            std::cerr << "title1-capture: the show was cut at " << emulatedSeconds(live->run.duration)
+            std::cerr << "title1-capture: the show was cut at "
+                      << emulatedSeconds(live->run.duration)
                       << " s of its time; nothing was recorded\n";
         }
         printStats();

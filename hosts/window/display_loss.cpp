@@ -32,9 +32,9 @@ int onLostConnection(Display* display) {
         return 0;  // on to the connection's exit handler, which returns
     }
     // Xlib exits as soon as this returns: end here, the program's way.
-    const std::string line =
-        programName + ": " +
-        lostConnectionLine(display != nullptr ? DisplayString(display) : "") + "\n";
+    const std::string line = programName + ": " +
+                             lostConnectionLine(display != nullptr ? DisplayString(display) : "") +
+                             "\n";
     if (const EndAtOnce end = endHook.load()) end(line.c_str());
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
     _exit(1);
@@ -52,8 +52,8 @@ bool acceptsConnections(const std::string& path) {
         address.sun_family = AF_UNIX;
         if (path.size() + 1 >= sizeof address.sun_path) return false;
         std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
-                                                   path.size() + (abstract ? 1 : 0));
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() +
+                                                   (abstract ? 1 : 0));
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
         const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address),

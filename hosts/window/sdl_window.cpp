@@ -45,7 +45,7 @@ std::string_view glRenderer(SDL_Renderer* renderer) {
 }  // namespace
 
 SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots,
-                                   EndAtOnce endAtOnce) {
+                                  EndAtOnce endAtOnce) {
     watchForDisplayLoss(title, endAtOnce);
     if (!environment("SDL_VIDEODRIVER") &&
         waylandUnreachable(environment("XDG_RUNTIME_DIR"), environment("WAYLAND_DISPLAY"))) {

@@ -125,7 +125,8 @@ std::optional<std::string> WindowSystem::lossLine() const {
 
 void WindowSystem::settle() const {
     // A lost connection has nothing left to answer.
-    if (x11Display_ != nullptr && !x11ConnectionLost()) XSync(static_cast<Display*>(x11Display_), False);
+    if (x11Display_ != nullptr && !x11ConnectionLost())
+        XSync(static_cast<Display*>(x11Display_), False);
 }
 
 bool WindowSystem::waitReadable(WallClock& clock, WallNs until) const {

@@ -6,7 +6,7 @@
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
 # CASE: screenshot, gpu, resized, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
-# shotkey, openbox, wm-starting, wayland. Exit 77 when a tool is missing, or 1 under CI (CI set),
+# shotkey, openbox, wm-starting, wayland, lost, cut, wayland-lost. Exit 77 when a tool is missing, or 1 under CI (CI set),
 # whose setup installs every one.
 set -u
 
@@ -129,6 +129,51 @@ await_exit() {
         sleep 0.05
     done
     return 1
+}
+
+# Ends the shown window's show by $1: close (the window manager's close), windowkill (the server
+# drops the client, as xkill does), server (the X server killed), compositor (the Wayland
+# compositor killed) or sigterm.
+end_show_by() {
+    case $1 in
+    close) /usr/bin/python3 "$(dirname "$0")/close_window.py" "$window" ;;
+    windowkill) xdotool windowkill "$window" ;;
+    server)
+        kill -KILL "$xvfb_pid"
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=""
+        ;;
+    compositor)
+        kill -KILL "$helper_pid"
+        wait "$helper_pid" 2>/dev/null
+        helper_pid=""
+        ;;
+    sigterm) kill -TERM "$app_pid" ;;
+    esac
+}
+
+# Checks how the run named $1 ended: status $2, and stderr exactly the lines matching the
+# extended patterns after it, in order (lines from libraries under Wayland's SDL left out).
+check_end() {
+    local name=$1 expected=$2
+    shift 2
+    if ! await_exit 10; then
+        fail "$name: went on"
+        return
+    fi
+    [ "$status" -eq "$expected" ] && pass "$name: status $status" ||
+        fail "$name: status $status, not $expected: $(cat "$out/app.err")"
+    grep -v -e '^Couldn.t open plugin directory' -e '^No plugins found' "$out/app.err" \
+        >"$out/said.txt"
+    local lines=$#
+    local matched=true index=1
+    for pattern in "$@"; do
+        sed -n "${index}p" "$out/said.txt" | grep -Eqx -- "$pattern" || matched=false
+        index=$((index + 1))
+    done
+    [ "$(wc -l <"$out/said.txt")" -eq "$lines" ] || matched=false
+    $matched && pass "$name: said $(tr '\n' '|' <"$out/said.txt")" ||
+        fail "$name: stderr was: $(tr '\n' '|' <"$out/said.txt")"
 }
 
 # The key records of a trace, one "scan shift caught" line each.
@@ -465,6 +510,105 @@ wayland)
     else
         fail "the run did not end"
     fi
+    ;;
+lost)
+    # The display, not the viewer, ends the show: a plain line, status 1, --stats still printed.
+    # (The server is killed last: each run gets a server of its own.)
+    for end in windowkill server; do
+        for program in title1 title1-capture; do
+            start_x
+            if [ "$program" = title1 ]; then
+                launch "$title1"
+            else
+                launch "$capture" --window --stats
+            fi
+            if ! await_window; then
+                fail "$program: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
+                continue
+            fi
+            sleep_until_after_shown 1000
+            display=$DISPLAY
+            end_show_by "$end"
+            line="$program: the display closed the window"
+            [ "$end" = server ] && line="$program: lost the connection to the display $display"
+            check_end "$program, $end" 1 "$line"
+            if [ "$program" = title1-capture ]; then
+                grep -q '"framesPresented":' "$out/app.out" && pass "$end: --stats printed" ||
+                    fail "$end: no --stats: $(cat "$out/app.out")"
+            fi
+            [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+            xvfb_pid=""
+        done
+    done
+    ;;
+cut)
+    # A recording cut short by any end is not made: nothing under its name, no temporary, no
+    # encoder left, one line saying when, a status that is never 0 (SIGTERM: by the signal).
+    need ffmpeg
+    for run in "close gif 1" "close video 1" "windowkill gif 1" "server video 1" \
+        "sigterm video 143"; do
+        read -r end output expected <<<"$run"
+        rm -rf "$out/rec" && mkdir "$out/rec"
+        [ -z "$xvfb_pid" ] && start_x
+        launch "$capture" --window --stats --trace "$out/rec/t.jsonl" --"$output" "$out/rec/show.$output"
+        if ! await_window; then
+            fail "$end: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
+            continue
+        fi
+        sleep_until_after_shown 1000
+        display=$DISPLAY
+        end_show_by "$end"
+        cut='title1-capture: the show was cut at [0-9]+\.[0-9]{3} s of its time; nothing was recorded'
+        case $end in
+        windowkill) check_end "$end during --$output" "$expected" \
+            'title1-capture: the display closed the window' "$cut" ;;
+        server) check_end "$end during --$output" "$expected" \
+            "title1-capture: lost the connection to the display $display" "$cut" ;;
+        *) check_end "$end during --$output" "$expected" "$cut" ;;
+        esac
+        left=$(ls -A "$out/rec" | tr '\n' ' ')
+        [ -z "$left" ] && pass "$end during --$output: nothing left" || fail "$end during --$output: left $left"
+        pgrep -f "$out/rec" >/dev/null && fail "$end during --$output: the encoder goes on" ||
+            pass "$end during --$output: no encoder left"
+        grep -q '"framesPresented":' "$out/app.out" && pass "$end: --stats printed" ||
+            fail "$end: no --stats: $(cat "$out/app.out")"
+    done
+    ;;
+wayland-lost)
+    need weston
+    start_x
+    runtime="$out/runtime"
+    mkdir -m 700 "$runtime"
+    for output in none gif; do
+        XDG_RUNTIME_DIR="$runtime" weston --backend=x11-backend.so --socket=title1-wayland \
+            --width=1024 --height=768 --no-config --idle-time=0 --log="$out/weston.log" \
+            >"$out/weston.out" 2>&1 &
+        helper_pid=$!
+        for _ in $(seq 400); do
+            [ -S "$runtime/title1-wayland" ] && break
+            sleep 0.05
+        done
+        [ -S "$runtime/title1-wayland" ] || fail "weston did not start: $(tail -3 "$out/weston.log")"
+        rm -rf "$out/rec" && mkdir "$out/rec"
+        recording=()
+        [ "$output" = gif ] && recording=(--gif "$out/rec/show.gif")
+        launch env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER XDG_RUNTIME_DIR="$runtime" \
+            WAYLAND_DISPLAY=title1-wayland "$capture" --window --stats "${recording[@]}"
+        # Wayland has no tool to see the window: the first frames are on their way when --stats
+        # would count them; a second and a half is plenty to be playing.
+        sleep 1.5
+        end_show_by compositor
+        lost='title1-capture: lost the connection to the display title1-wayland'
+        if [ "$output" = gif ]; then
+            check_end "compositor gone during --gif" 1 "$lost" \
+                'title1-capture: the show was cut at [0-9]+\.[0-9]{3} s of its time; nothing was recorded'
+            left=$(ls -A "$out/rec" | tr '\n' ' ')
+            [ -z "$left" ] && pass "nothing left" || fail "left $left"
+        else
+            check_end "compositor gone" 1 "$lost"
+        fi
+        rm -f "$runtime/title1-wayland" "$runtime/title1-wayland.lock"
+    done
     ;;
 sigterm)
     start_x
