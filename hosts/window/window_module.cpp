@@ -2,6 +2,7 @@
 #include "hosts/window/window_module.h"
 
 #include "hosts/window/sdl_window.h"
+#include "hosts/window/window_interface.h"
 
 namespace title1 {
 namespace {
@@ -30,8 +31,12 @@ class SdlLiveWindow final : public LiveWindow {
 
 extern "C" {
 
-__attribute__((visibility("default"))) int title1WindowModuleRevision() {
-    return title1::windowModuleRevision;
+// The interface, where the programs read it before loading the module (module_file.h).
+__attribute__((used, section(".title1.interface"))) const char title1WindowModuleInterfaceNote[] =
+    TITLE1_WINDOW_MODULE_INTERFACE;
+
+__attribute__((visibility("default"))) const char* title1WindowModuleInterface() {
+    return title1::windowModuleInterface;
 }
 
 __attribute__((visibility("default"))) void title1OpenWindow(const char* title,

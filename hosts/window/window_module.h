@@ -1,8 +1,9 @@
 // The boundary between the programs and the window module (title1-window.so), which holds SDL
-// and everything under it. The module exports two C symbols: its interface revision, checked
+// and everything under it. The module exports two C symbols: the name of its interface, checked
 // before anything else is called, and the function that opens the window. What crosses is C++
-// (the same compiler and library on both sides, as one build makes both), so the revision
-// changes whenever these types do.
+// (the same compiler and library on both sides, as one build makes both); the build names the
+// interface from this header as the compiler sees it, so the name changes whenever any type or
+// call that crosses does, or the compiler.
 #pragma once
 
 #include <memory>
@@ -50,15 +51,16 @@ struct WindowOpening {
     std::unique_ptr<LiveWindow> window;
 };
 
-// The module's file name, and the revision of this interface.
+// The module's file name.
 constexpr const char* windowModuleFileName = "title1-window.so";
-constexpr int windowModuleRevision = 2;
 
 }  // namespace title1
 
 extern "C" {
-// What the module exports.
-int title1WindowModuleRevision();
+// What the module exports. Its interface, windowModuleInterface (window_interface.h, which the
+// build makes from this header), is also in the file's .title1.interface section, so that it is
+// read before the module is loaded.
+const char* title1WindowModuleInterface();
 // `shots` outlives the window it opens.
 void title1OpenWindow(const char* title, title1::FrameSaver* shots, title1::EndAtOnce endAtOnce,
                       title1::WindowOpening* out);

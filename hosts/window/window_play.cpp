@@ -3,10 +3,14 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "hosts/window/module_file.h"
+#include "hosts/window/window_interface.h"
 #include "process/stop_signals.h"
 
 namespace title1 {
@@ -33,7 +37,7 @@ class StoppableWindow final : public LiveScreen {
     endNowWithStatus(1);
 }
 
-using RevisionFunction = int (*)();
+using InterfaceFunction = const char* (*)();
 using OpenFunction = void (*)(const char*, FrameSaver*, EndAtOnce, WindowOpening*);
 
 // The module beside the program (a build folder), then where an installed program finds it.
@@ -60,16 +64,22 @@ LoadedModule loadModule() {
     for (const std::filesystem::path& path : candidates) {
         std::error_code error;
         if (!std::filesystem::exists(path, error)) continue;
+        // Nothing of a file that is not this build's module is ever run.
+        if (const auto problem = moduleFileProblem(path, windowModuleInterface)) {
+            return {nullptr,
+                    "the window module " + path.string() + " " + *problem + "; reinstall title1"};
+        }
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             const char* why = ::dlerror();
             return {nullptr, "the window module cannot be loaded: " +
                                  std::string(why != nullptr ? why : path.string())};
         }
-        const auto revision =
-            reinterpret_cast<RevisionFunction>(::dlsym(handle, "title1WindowModuleRevision"));
+        const auto interface =
+            reinterpret_cast<InterfaceFunction>(::dlsym(handle, "title1WindowModuleInterface"));
         const auto open = reinterpret_cast<OpenFunction>(::dlsym(handle, "title1OpenWindow"));
-        if (revision == nullptr || open == nullptr || revision() != windowModuleRevision) {
+        if (interface == nullptr || open == nullptr ||
+            std::strcmp(interface(), windowModuleInterface) != 0) {
             return {nullptr, "the window module " + path.string() +
                                  " belongs to another build of title1; reinstall title1"};
         }
@@ -80,9 +90,20 @@ LoadedModule loadModule() {
     return {nullptr, "the window module is not installed (" + where + ")"};
 }
 
+// Whether a display is named for the window: without one there is nothing to load the window
+// module, and SDL under it, for.
+bool displayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 PlayWindow::PlayWindow(const std::string& title) : shots_(title) {
+    if (!displayNamed()) return;  // Status::noDisplay, as the module would say
     static const LoadedModule module = loadModule();
     if (module.open == nullptr) {
         status_ = Status::unavailable;

@@ -6,7 +6,7 @@
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
 # CASE: screenshot, gpu, resized, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
-# shotkey, openbox, wm-starting, wayland, lost, cut, wayland-lost. Exit 77 when a tool is missing, or 1 under CI (CI set),
+# shotkey, openbox, wm-starting, wayland, lost, cut, wayland-lost, module. Exit 77 when a tool is missing, or 1 under CI (CI set),
 # whose setup installs every one.
 set -u
 
@@ -608,6 +608,83 @@ wayland-lost)
             check_end "compositor gone" 1 "$lost"
         fi
         rm -f "$runtime/title1-wayland" "$runtime/title1-wayland.lock"
+    done
+    ;;
+module)
+    # A program copied beside a module that is missing, cut short, not a module at all or of
+    # another build: never loaded, and title1 plays in the terminal or says why it cannot, as
+    # it does with no display. Without a display named the module is not even looked at.
+    need tmux /usr/bin/python3
+    start_x
+    real_module="$(dirname "$title1")/title1-window.so"
+    socket="$out/tmux.sock"
+    tmux_down() { tmux -S "$socket" kill-server 2>/dev/null; }
+    for run in "missing nodisplay plain" "missing nodisplay terminal" "cut nodisplay plain" \
+        "text display plain" "cut display terminal" "other display plain" \
+        "other display capture"; do
+        read -r module display where <<<"$run"
+        name="$module module, $display, $where"
+        rm -rf "$out/bin" "$out/rec" "$out/err" "$out/status" && mkdir "$out/bin" "$out/rec"
+        cp "$title1" "$capture" "$out/bin/"
+        placed="$out/bin/title1-window.so"
+        case $module in
+        cut) head -c 20000 "$real_module" >"$placed" ;;
+        text) printf '#!/bin/sh\necho a script\n' >"$placed" ;;
+        other)
+            # The same module, naming another interface, as one of an older build does.
+            /usr/bin/python3 -c 'import re, sys
+data = open(sys.argv[1], "rb").read()
+data = re.sub(rb"title1-window-interface [0-9a-f]{16}", b"title1-window-interface 0123456789abcdef", data)
+open(sys.argv[2], "wb").write(data)' "$real_module" "$placed"
+            ;;
+        esac
+        environment=(env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR)
+        if [ "$display" = nodisplay ]; then
+            environment+=(-u DISPLAY)
+        else
+            environment+=(DISPLAY="$DISPLAY")
+        fi
+        because="no display could be opened"
+        case $module in
+        cut) [ "$display" = display ] && because="the window module $placed is cut short \(its loadable segments end past the file's end\); reinstall title1" ;;
+        text) because="the window module $placed is not a shared library \(not an ELF file\); reinstall title1" ;;
+        other) because="the window module $placed belongs to another build of title1; reinstall title1" ;;
+        esac
+        case $where in
+        plain)
+            "${environment[@]}" "$out/bin/title1" </dev/null >/dev/null 2>"$out/err"
+            status=$?
+            [ "$because" = "no display could be opened" ] && because="$because; to record the show instead, run title1-capture.*"
+            [ "$status" -eq 2 ] && grep -Eqx "title1: $because" "$out/err" &&
+                [ "$(wc -l <"$out/err")" -eq 1 ] && pass "$name: status 2, one line" ||
+                fail "$name: status $status: $(cat "$out/err")"
+            ;;
+        capture)
+            "${environment[@]}" "$out/bin/title1-capture" --window --png "1:$out/rec/still.png" \
+                </dev/null >/dev/null 2>"$out/err"
+            status=$?
+            [ "$status" -eq 2 ] && grep -Eqx "title1-capture: $because" "$out/err" &&
+                [ -z "$(ls -A "$out/rec")" ] && pass "$name: status 2, one line, nothing written" ||
+                fail "$name: status $status: $(cat "$out/err"); wrote $(ls -A "$out/rec")"
+            ;;
+        terminal)
+            tmux -S "$socket" -f /dev/null new-session -d -x 160 -y 60 \
+                "${environment[*]} TERM=xterm-256color $out/bin/title1 2>$out/err; echo \$? >$out/status"
+            for _ in $(seq 200); do
+                grep -q "playing in this terminal" "$out/err" 2>/dev/null && break
+                sleep 0.05
+            done
+            pkill -TERM -f "^$out/bin/title1\$"
+            for _ in $(seq 200); do
+                [ -s "$out/status" ] && break
+                sleep 0.05
+            done
+            tmux_down
+            grep -Eqx "title1: $because; playing in this terminal" "$out/err" &&
+                [ "$(cat "$out/status")" = 0 ] && pass "$name: played in the terminal" ||
+                fail "$name: status $(cat "$out/status" 2>/dev/null): $(cat "$out/err")"
+            ;;
+        esac
     done
     ;;
 sigterm)
