@@ -380,9 +380,11 @@ shotkey)
     else
         fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
     fi
-    # No picture folder to be found: the current one.
+    # No picture folder to be found: the current one. The user dirs' file a FIFO, which is
+    # never waited on.
+    mkdir "$out/fifo-config" && mkfifo "$out/fifo-config/user-dirs.dirs"
     cd "$out/cwd" || exit 1
-    XDG_PICTURES_DIR="$out/missing" XDG_CONFIG_HOME="$out/none" launch "$title1"
+    XDG_PICTURES_DIR="$out/missing" XDG_CONFIG_HOME="$out/fifo-config" launch "$title1"
     cd - >/dev/null || exit 1
     if await_window; then
         xdotool windowfocus --sync "$window"
@@ -393,7 +395,7 @@ shotkey)
             sleep 0.05
         done
         kill -TERM "$app_pid"
-        await_exit 5
+        await_exit 5 || fail "title1 went on after SIGTERM with a shot taken"
         shots=("$out/cwd"/title1-*.png)
         [ "${#shots[@]}" -eq 1 ] && [ -s "${shots[0]}" ] &&
             grep -qx "title1: saved the screen as \./${shots[0]##*/}" "$out/app.err" &&
