@@ -3,6 +3,8 @@
 // summary. The same arguments give the same output every time on the headless virtual PC.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -152,6 +154,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         std::cerr << "title1-capture: " << error.what() << "\n";
     }
-    if (recording && title1::stopSignalCaught() != 0) title1::endByStopSignal();
+    // A recording stopped, and any hang-up, end by the signal, once the show has answered it.
+    const int caught = title1::stopSignalCaught();
+    if ((recording && caught != 0) || caught == SIGHUP) title1::endByStopSignal();
     return status;
 }
