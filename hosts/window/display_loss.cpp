@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client-core.h>
@@ -44,25 +45,36 @@ void onWatchedExit(Display* /*display*/, void* /*data*/) {
     // Returning leaves the connection dead and every call on it returning at once.
 }
 
-bool acceptsConnections(const std::string& path) {
-    // The socket's file, then Linux's abstract name of the same path, which X servers also
-    // listen on. A server that is there but busy still counts.
-    for (const bool abstract : {false, true}) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() + 1 >= sizeof address.sun_path) return false;
-        std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() +
-                                                   (abstract ? 1 : 0));
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
-        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address),
-                                         abstract ? length : sizeof address) == 0 ||
-                               errno == EAGAIN || errno == EINPROGRESS;
-        ::close(fd);
-        if (connected) return true;
-    }
-    return false;
+// The socket file of the watched server, as it was when the window's connection was made.
+struct SocketFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const SocketFile&) const = default;
+};
+std::optional<SocketFile> watchedSocket;
+
+std::optional<SocketFile> socketFile(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
+    return SocketFile{status.st_dev, status.st_ino};
+}
+
+// Whether the server that the window was connected to still takes connections: its socket file
+// is the same one (a server started since on the same number, as busy test machines do, makes
+// a new one) and a connection to it is taken. A server that is there but busy still counts.
+bool serverStillThere(const std::string& path) {
+    if (!watchedSocket || socketFile(path) != watchedSocket) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+        errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return connected;
 }
 
 }  // namespace
@@ -80,7 +92,10 @@ void watchForDisplayLoss(std::string_view program, EndAtOnce endAtOnce) {
 void watchX11Connection(_XDisplay* display) {
     watchedLost.store(false);
     watched.store(display);
-    if (display != nullptr) XSetIOErrorExitHandler(display, onWatchedExit, nullptr);
+    watchedSocket.reset();
+    if (display == nullptr) return;
+    XSetIOErrorExitHandler(display, onWatchedExit, nullptr);
+    if (const auto path = localXSocket(DisplayString(display))) watchedSocket = socketFile(*path);
 }
 
 bool x11ConnectionLost() {
@@ -89,7 +104,7 @@ bool x11ConnectionLost() {
 
 std::string x11LossLine(std::string_view displayName) {
     const std::optional<std::string> socket = localXSocket(displayName);
-    if (socket && acceptsConnections(*socket)) return "the display closed the window";
+    if (socket && serverStillThere(*socket)) return "the display closed the window";
     return lostConnectionLine(displayName);
 }
 

@@ -37,8 +37,8 @@ void watchX11Connection(_XDisplay* display);
 bool x11ConnectionLost();
 
 // The line for the lost X connection to `displayName`: "the display closed the window" when
-// its server still takes connections (it closed this one: a kill), else "lost the connection
-// to the display NAME".
+// the server the window was connected to still takes connections on its local socket (it
+// closed this one: a kill), else "lost the connection to the display NAME".
 std::string x11LossLine(std::string_view displayName);
 
 // The line for a broken Wayland connection, nothing while it is sound. `socketName` is the
