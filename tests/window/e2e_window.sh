@@ -157,14 +157,15 @@ end_show_by() {
 check_end() {
     local name=$1 expected=$2
     shift 2
-    if ! await_exit 10; then
+    # A bound for a program that never ends, not a measure: a loaded machine is slow.
+    if ! await_exit 60; then
         fail "$name: went on"
         return
     fi
     [ "$status" -eq "$expected" ] && pass "$name: status $status" ||
         fail "$name: status $status, not $expected: $(cat "$out/app.err")"
-    grep -v -e '^Couldn.t open plugin directory' -e '^No plugins found' "$out/app.err" \
-        >"$out/said.txt"
+    grep -v -e '^Couldn.t open plugin directory' -e '^No plugins found' -e '^\[ *[0-9.]*\] ' \
+        "$out/app.err" >"$out/said.txt"
     local lines=$#
     local matched=true index=1
     for pattern in "$@"; do
@@ -526,6 +527,9 @@ lost)
             fi
             if ! await_window; then
                 fail "$program: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
+                end_program
+                kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+                xvfb_pid=""
                 continue
             fi
             sleep_until_after_shown 1000
@@ -555,6 +559,7 @@ cut)
         launch "$capture" --window --stats --trace "$out/rec/t.jsonl" --"$output" "$out/rec/show.$output"
         if ! await_window; then
             fail "$end: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
+            end_program
             continue
         fi
         sleep_until_after_shown 1000
@@ -594,11 +599,16 @@ wayland-lost)
         rm -rf "$out/rec" && mkdir "$out/rec"
         recording=()
         [ "$output" = gif ] && recording=(--gif "$out/rec/show.gif")
+        # The client's side of the protocol on stderr shows when frames reach the compositor
+        # (Wayland has no tool to look for a window).
         launch env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER XDG_RUNTIME_DIR="$runtime" \
-            WAYLAND_DISPLAY=title1-wayland "$capture" --window --stats "${recording[@]}"
-        # Wayland has no tool to see the window: the first frames are on their way when --stats
-        # would count them; a second and a half is plenty to be playing.
-        sleep 1.5
+            WAYLAND_DEBUG=client WAYLAND_DISPLAY=title1-wayland \
+            "$capture" --window --stats "${recording[@]}"
+        for _ in $(seq 1200); do
+            [ "$(grep -c 'wl_surface@[0-9]*\.commit()' "$out/app.err")" -ge 20 ] && break
+            kill -0 "$app_pid" 2>/dev/null || break
+            sleep 0.05
+        done
         end_show_by compositor
         lost='title1-capture: lost the connection to the display title1-wayland'
         if [ "$output" = gif ]; then
