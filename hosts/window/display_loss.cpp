@@ -48,7 +48,9 @@ void onWatchedExit(Display* /*display*/, void* /*data*/) {
 // The socket file of the watched server, as it was when the window's connection was made.
 struct SocketFile {
     dev_t device = 0;
-    ino_t inode = 0;
+    ino_t inode = 0;  // which a file made since may reuse: its change time tells them apart
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNs = 0;
     bool operator==(const SocketFile&) const = default;
 };
 std::optional<SocketFile> watchedSocket;
@@ -56,7 +58,7 @@ std::optional<SocketFile> watchedSocket;
 std::optional<SocketFile> socketFile(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
-    return SocketFile{status.st_dev, status.st_ino};
+    return SocketFile{status.st_dev, status.st_ino, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
 }
 
 // Whether the server that the window was connected to still takes connections: its socket file

@@ -77,6 +77,12 @@ start_x() {
     fi
     export DISPLAY=":$(cat "$out/display")" SDL_VIDEODRIVER=x11
     unset WAYLAND_DISPLAY
+    # Answering, not only listening: on a machine where servers come and go by the dozen a
+    # number can be handed out before its server takes clients.
+    for _ in $(seq 200); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && break
+        sleep 0.05
+    done
 }
 
 # Starts a program in the background; its stdout and stderr go to $out/app.out and app.err.
