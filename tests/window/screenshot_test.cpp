@@ -1,6 +1,7 @@
 #include "hosts/window/screenshot.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -147,6 +147,16 @@ TEST_F(ScreenshotFiles, WhatIsAtANameIsNeitherOpenedNorFollowedNorReplaced) {
     const Case cases[] = {
         {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
          [](const fs::path& at) { return fs::is_fifo(fs::symlink_status(at)); }},
+        {"a device (a FIFO where this user cannot make one)",
+         [](const std::string& at) {
+             if (::mknod(at.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0) {
+                 ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+             }
+         },
+         [](const fs::path& at) {
+             const fs::file_status status = fs::symlink_status(at);
+             return fs::is_character_file(status) || fs::is_fifo(status);
+         }},
         {"a link to a device", [](const std::string& at) { fs::create_symlink("/dev/null", at); },
          [](const fs::path& at) { return fs::read_symlink(at) == "/dev/null"; }},
         {"a link into another folder",
@@ -223,22 +233,20 @@ TEST_F(ScreenshotFiles, TheUserDirsFileIsReadOnlyWhenItIsASmallRegularFile) {
 // The program's end waits on a shot held up (a file system that does not answer) only for the
 // moment it is given, and says it gave the shot up.
 TEST(Screenshots, AShotHeldUpIsGivenUpAtTheEnd) {
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
     testing::internal::CaptureStderr();
     {
+        // A writer that never returns, as one in a file system that does not answer; its
+        // thread goes with the test program.
         Screenshots shots(
             "title1",
-            [released](const Frame&, const std::string&) {
-                released.wait();
-                return std::string("never");
+            [](const Frame&, const std::string&) -> std::string {
+                for (;;) ::pause();
             },
             std::chrono::milliseconds(50));
         shots.save(Frame{});
     }
-    const std::string said = testing::internal::GetCapturedStderr();
-    release->set_value();  // the writer's thread ends on its own
-    EXPECT_EQ(said, "title1: a screenshot is still being written and is given up\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "title1: a screenshot is still being written and is given up\n");
 }
 
 }  // namespace
