@@ -639,7 +639,7 @@ module)
     tmux_down() { tmux -S "$socket" kill-server 2>/dev/null; }
     for run in "missing nodisplay plain" "missing nodisplay terminal" "cut nodisplay plain" \
         "text display plain" "cut display terminal" "other display plain" \
-        "other display capture"; do
+        "other display capture" "nosdl nodisplay plain" "nosdl display terminal"; do
         read -r module display where <<<"$run"
         name="$module module, $display, $where"
         rm -rf "$out/bin" "$out/rec" "$out/err" "$out/status" && mkdir "$out/bin" "$out/rec"
@@ -648,6 +648,10 @@ module)
         case $module in
         cut) head -c 20000 "$real_module" >"$placed" ;;
         text) printf '#!/bin/sh\necho a script\n' >"$placed" ;;
+        nosdl)
+            # The same module on a machine without SDL: the library it needs is not there.
+            sed 's/libSDL2-2\.0\.so\.0/libSDL9-2.0.so.0/g' "$real_module" >"$placed"
+            ;;
         other)
             # The same module, naming another interface, as one of an older build does.
             /usr/bin/python3 -c 'import re, sys
@@ -667,6 +671,7 @@ open(sys.argv[2], "wb").write(data)' "$real_module" "$placed"
         cut) [ "$display" = display ] && because="the window module $placed is cut short \(its loadable segments end past the file's end\); reinstall title1" ;;
         text) because="the window module $placed is not a shared library \(not an ELF file\); reinstall title1" ;;
         other) because="the window module $placed belongs to another build of title1; reinstall title1" ;;
+        nosdl) [ "$display" = display ] && because="the window module cannot be loaded: libSDL9-2\.0\.so\.0: cannot open shared object file: No such file or directory" ;;
         esac
         case $where in
         plain)
