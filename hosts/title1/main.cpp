@@ -1,6 +1,7 @@
 // title1: plays the title in a window, in real time, or in the terminal where no display opens.
 // The show takes no command line and ignores any it is given, apart from a lone --help or
 // --version; TITLE1_HOST chooses the host.
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -8,6 +9,7 @@
 #include "hosts/title1/host_choice.h"
 #include "hosts/title1/no_display.h"
 #include "hosts/window/window_play.h"
+#include "process/stop_signals.h"
 
 namespace {
 
@@ -51,5 +53,11 @@ int main(int argc, char** argv) {
         return title1::noWindowExitStatus;
     }
     if (*choice == title1::HostChoice::terminal) return title1::playInTerminalOnly();
-    return playInWindow(*choice);
+    // The process's stops have one owner, in the window too: SIGINT and SIGTERM end the show at
+    // its next frame boundary, and end the program at once where nothing answers (a window
+    // system that does not answer while the window opens), with status 0 either way.
+    title1::installStopSignals(title1::StopPolicy::viewer);
+    const int status = playInWindow(*choice);
+    if (title1::stopSignalCaught() == SIGHUP) title1::endByStopSignal();
+    return status;
 }
