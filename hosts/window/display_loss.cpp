@@ -3,11 +3,13 @@
 #include <X11/Xlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client-core.h>
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -61,22 +63,33 @@ std::optional<SocketFile> socketFile(const std::string& path) {
     return SocketFile{status.st_dev, status.st_ino, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
 }
 
-// Whether the server that the window was connected to still takes connections: its socket file
-// is the same one (a server started since on the same number, as busy test machines do, makes
-// a new one) and a connection to it is taken. A server that is there but busy still counts.
+// Whether the server that the window was connected to still answers: its socket file is the
+// same one (a server started since on the same number, as busy test machines do, makes a new
+// one) and it answers a connection's opening. A server being killed may still take the
+// connection into its queue, but never answers; its end resets the connection.
 bool serverStillThere(const std::string& path) {
     if (!watchedSocket || socketFile(path) != watchedSocket) return false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    const bool connected =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
-        errno == EAGAIN || errno == EINPROGRESS;
+    // A server that does not answer within two seconds counts as gone.
+    const timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    // The connection's opening: this byte order, protocol 11.0, no authorisation.
+    const unsigned char opening[12] = {std::endian::native == std::endian::little ? 'l' : 'B', 0,
+                                       std::endian::native == std::endian::little ? 11 : 0,
+                                       std::endian::native == std::endian::little ? 0 : 11};
+    unsigned char answer = 0;
+    const bool answered =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, opening, sizeof opening, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof opening) &&
+        ::recv(fd, &answer, 1, 0) == 1;
     ::close(fd);
-    return connected;
+    return answered;
 }
 
 }  // namespace
