@@ -105,6 +105,24 @@ await_window() {
     [ -n "$window" ]
 }
 
+# Launches "$@" and waits for its window, as launch and await_window, launching once more when
+# the program found no display though its server answers: X servers started side by side by
+# the dozen (-displayfd) can, while one of them tries a number another holds, take that one's
+# socket for a moment.
+launch_and_await_window() {
+    launch "$@"
+    await_window && return 0
+    if ! kill -0 "$app_pid" 2>/dev/null && grep -q "no display could be opened" "$out/app.err" &&
+        xdotool getdisplaygeometry >/dev/null 2>&1; then
+        echo "note: no display for a moment; launched again"
+        wait "$app_pid" 2>/dev/null
+        launch "$@"
+        await_window
+    else
+        return 1
+    fi
+}
+
 # Why await_window found no window: the program's end, or how long it ran without one.
 no_window_because() {
     if kill -0 "$app_pid" 2>/dev/null; then
@@ -526,12 +544,9 @@ lost)
     for end in windowkill server; do
         for program in title1 title1-capture; do
             start_x
-            if [ "$program" = title1 ]; then
-                launch "$title1"
-            else
-                launch "$capture" --window --stats
-            fi
-            if ! await_window; then
+            command=("$title1")
+            [ "$program" = title1-capture ] && command=("$capture" --window --stats)
+            if ! launch_and_await_window "${command[@]}"; then
                 fail "$program: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
                 end_program
                 kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
@@ -562,8 +577,8 @@ cut)
         read -r end output expected <<<"$run"
         rm -rf "$out/rec" && mkdir "$out/rec"
         [ -z "$xvfb_pid" ] && start_x
-        launch "$capture" --window --stats --trace "$out/rec/t.jsonl" --"$output" "$out/rec/show.$output"
-        if ! await_window; then
+        if ! launch_and_await_window "$capture" --window --stats --trace "$out/rec/t.jsonl" \
+            --"$output" "$out/rec/show.$output"; then
             fail "$end: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
             end_program
             continue
