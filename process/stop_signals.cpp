@@ -110,4 +110,9 @@ void endByStopSignal() {
     endBy(caught != 0 ? static_cast<int>(caught) : SIGTERM);
 }
 
+void endNowWithStatus(int status) {
+    runActions();
+    _exit(status);
+}
+
 }  // namespace title1

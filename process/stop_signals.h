@@ -68,4 +68,9 @@ void raiseWithDefaultAction(int signal);
 // exit status 0 for a viewer stopped by SIGINT or SIGTERM, otherwise by the signal itself.
 [[noreturn]] void endByStopSignal();
 
+// For an end that is no signal and cannot wait either (the display lost inside a library that
+// would otherwise exit on its own): runs the actions still set, then ends the process with
+// `status`. Async-signal-safe.
+[[noreturn]] void endNowWithStatus(int status);
+
 }  // namespace title1

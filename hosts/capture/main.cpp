@@ -3,6 +3,8 @@
 // summary. The same arguments give the same output every time on the headless virtual PC.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,6 +28,13 @@
 #include "record/trace/trace_writer.h"
 
 namespace {
+
+// "2.481": emulated seconds to the millisecond.
+std::string emulatedSeconds(title1::EmuTime t) {
+    const std::int64_t ms = title1::toWholeNs(t) / 1'000'000;
+    const std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    return std::to_string(ms / 1000) + "." + fraction;
+}
 
 int capture(const title1::CaptureOptions& options) {
     using namespace title1;
@@ -85,8 +94,28 @@ int capture(const title1::CaptureOptions& options) {
         if (!terminal->live) return terminal->exitStatus;
         live = terminal->live;
     }
-    // A recording cut short by a stop is not made: the outputs go with their temporaries.
-    if (stopSignalCaught() != 0 && writesFiles(options)) return errorExitStatus;
+    auto statsText = [&]() -> std::string {
+        if (options.stats && terminal) return terminalStatsJson(*terminal) + "\n";
+        if (options.stats && live) return statsJson(live->stats) + "\n";
+        return {};
+    };
+    // The display, not the viewer, ended the show: never a success.
+    const std::optional<std::string> lost = window ? window->displayLost() : std::nullopt;
+    if (lost) std::cerr << "title1-capture: " << *lost << "\n";
+    // A recording cut short by any end before the show's own is not made: the outputs go with
+    // their temporaries, the encoder is ended as they go.
+    const bool cut = stopSignalCaught() != 0 || (live && live->viewerEnded);
+    if (cut && writesFiles(options)) {
+        if (live) {
+            std::cerr << "title1-capture: the show was cut at "
+                      << emulatedSeconds(live->run.duration)
+                      << " s of its time; nothing was recorded\n";
+        }
+        // Printed before a stop signal may end the process.
+        if (const std::string stats = statsText(); !stats.empty())
+            finishStandardOutputOrSay("title1-capture", stats);
+        return errorExitStatus;
+    }
     const RunResult result = live ? live->run : runTitle(run);
     const std::vector<std::string> notes = outputs.finish(result);
     if (result.error) std::cerr << *result.error << "\n";
@@ -97,12 +126,10 @@ int capture(const title1::CaptureOptions& options) {
                                  result.duration, result.exitStatus};
         printed += summaryJson(phases, figures) + "\n";
     }
-    if (options.stats && terminal)
-        printed += terminalStatsJson(*terminal) + "\n";
-    else if (options.stats && live)
-        printed += statsJson(live->stats) + "\n";
-    if (!printed.empty() && !finishStandardOutputOrSay("title1-capture", printed)) return 1;
-    return result.exitStatus;
+    printed += statsText();
+    if (!printed.empty() && !finishStandardOutputOrSay("title1-capture", printed))
+        return errorExitStatus;
+    return lost ? errorExitStatus : result.exitStatus;
 }
 
 }  // namespace
@@ -134,6 +161,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         std::cerr << "title1-capture: " << error.what() << "\n";
     }
-    if (recording && title1::stopSignalCaught() != 0) title1::endByStopSignal();
+    // A recording stopped, and any hang-up, end by the signal, once the show has answered it.
+    const int caught = title1::stopSignalCaught();
+    if ((recording && caught != 0) || caught == SIGHUP) title1::endByStopSignal();
     return status;
 }

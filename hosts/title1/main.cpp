@@ -1,6 +1,7 @@
 // title1: plays the title in a window, in real time, or in the terminal where no display opens.
 // The show takes no command line and ignores any it is given, apart from a lone --help or
 // --version; TITLE1_HOST chooses the host.
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -10,6 +11,7 @@
 #include "hosts/title1/no_display.h"
 #include "hosts/window/window_play.h"
 #include "process/standard_output.h"
+#include "process/stop_signals.h"
 
 namespace {
 
@@ -33,6 +35,11 @@ int playInWindow(title1::HostChoice choice) {
     }
     const title1::RunResult run = window.play({}).run;
     if (run.error) std::cerr << *run.error << "\n";
+    // The display, not the viewer, ended the show: never a success.
+    if (const auto& lost = window.displayLost()) {
+        std::cerr << "title1: " << *lost << "\n";
+        return 1;
+    }
     return run.exitStatus;
 }
 
@@ -49,5 +56,11 @@ int main(int argc, char** argv) {
         return title1::notStartedExitStatus;
     }
     if (*choice == title1::HostChoice::terminal) return title1::playInTerminalOnly();
-    return playInWindow(*choice);
+    // The process's stops have one owner, in the window too: SIGINT and SIGTERM end the show at
+    // its next frame boundary, and end the program at once where nothing answers (a window
+    // system that does not answer while the window opens), with status 0 either way.
+    title1::installStopSignals(title1::StopPolicy::viewer);
+    const int status = playInWindow(*choice);
+    if (title1::stopSignalCaught() == SIGHUP) title1::endByStopSignal();
+    return status;
 }

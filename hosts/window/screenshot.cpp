@@ -4,14 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "record/encode/png_writer.h"
 #include "record/output/output_file.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr std::string_view picturesKey = "XDG_PICTURES_DIR";
 constexpr int maxNameAttempts = 1000;
+constexpr std::size_t userDirsMostBytes = 64 * 1024;
 
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -63,11 +66,30 @@ std::optional<std::string> quotedValue(std::string_view line) {
     return value;
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+// The text of a user-dirs.dirs, empty unless it is a regular file of at most 64 KiB. Opened
+// without waiting (the open of a FIFO would wait for a writer) and checked once open, so that
+// what is read is what was checked. A link to such a file is followed: dotfile managers make
+// the file one.
+std::string userDirsText(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size <= static_cast<off_t>(userDirsMostBytes)) {
+        // One byte more than the most, to tell a file that grew since.
+        text.resize(userDirsMostBytes + 1);
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t count = ::read(fd, text.data() + got, text.size() - got);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            got += static_cast<std::size_t>(count);
+        }
+        text.resize(got > userDirsMostBytes ? 0 : got);
+    }
+    ::close(fd);
+    return text;
 }
 
 std::string timeStamp() {
@@ -84,27 +106,45 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
-// Gives the finished temporary `written` the name `path` unless that exists: a hard link, or,
-// on a file system without them, the name taken by an empty file that the temporary then
-// replaces. Returns false when the name is taken.
-bool linkAsNew(const std::string& written, const std::string& path) {
-    if (::link(written.c_str(), path.c_str()) == 0) return true;
-    if (errno == EEXIST) return false;
+// Gives the finished temporary `written` the name `path` unless something is there: a hard
+// link, or, on a file system without them, a rename that replaces nothing. Neither opens,
+// follows or replaces what is at the name, whatever it is (a file, a link, a FIFO, a device).
+// Returns false when the name is taken; true when taken by a rename, which moved the temporary.
+enum class Named { no, linked, renamed };
+Named nameAsNew(const std::string& written, const std::string& path) {
+    if (::link(written.c_str(), path.c_str()) == 0) return Named::linked;
+    if (errno == EEXIST) return Named::no;
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
         throw std::runtime_error(cannotWrite(path, std::strerror(errno)));
     }
-    const int placeholder = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (placeholder < 0) {
-        if (errno == EEXIST) return false;
-        throw std::runtime_error(cannotWrite(path, std::strerror(errno)));
+    if (::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        return Named::renamed;
     }
-    ::close(placeholder);
-    if (::rename(written.c_str(), path.c_str()) != 0) {
-        const int cause = errno;
-        ::unlink(path.c_str());
-        throw std::runtime_error(cannotWrite(path, std::strerror(cause)));
+    if (errno == EEXIST) return Named::no;
+    throw std::runtime_error(cannotWrite(path, std::strerror(errno)));
+}
+
+// A new temporary for a shot, made in `folder` itself under a name nothing has.
+std::unique_ptr<OutputFile> newTemporary(const std::string& folder, const std::string& program,
+                                         const std::string& shot) {
+    static std::atomic<int> made{0};
+    for (int attempt = 0;; ++attempt) {
+        const std::string path =
+            joined(folder, "." + program + "-shot." + std::to_string(::getpid()) + "." +
+                               std::to_string(made++) + ".tmp");
+        try {
+            return std::make_unique<OutputFile>(path, OutputFile::Kind::exclusive);
+        } catch (const std::runtime_error& error) {
+            // Something at the name (one left by an earlier process of this number): the next.
+            struct stat there {};
+            if (::lstat(path.c_str(), &there) == 0 && attempt < maxNameAttempts) continue;
+            // Named after the shot, not the temporary.
+            const std::string prefix = cannotWrite(path, "");
+            const std::string message = error.what();
+            throw std::runtime_error(cannotWrite(
+                shot, message.starts_with(prefix) ? message.substr(prefix.size()) : message));
+        }
     }
-    return true;
 }
 
 }  // namespace
@@ -150,7 +190,7 @@ std::string pictureFolder() {
         config = home + "/.config";
     }
     if (!config.empty()) {
-        const auto folder = picturesDirFromUserDirs(fileText(config + "/user-dirs.dirs"), home);
+        const auto folder = picturesDirFromUserDirs(userDirsText(config + "/user-dirs.dirs"), home);
         if (folder && isFolder(*folder)) return *folder;
     }
     return ".";
@@ -159,37 +199,65 @@ std::string pictureFolder() {
 std::string saveScreenshot(const Frame& frame, const std::string& folder,
                            const std::string& program) {
     const std::string stem = joined(folder, program + "-" + timeStamp());
-    OutputFile file(stem + ".png");
-    writePng(file, frame);
-    file.close();
+    const std::unique_ptr<OutputFile> file = newTemporary(folder, program, stem + ".png");
+    writePng(*file, frame);
+    file->close();
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         std::string path =
             attempt == 1 ? stem + ".png" : stem + "-" + std::to_string(attempt) + ".png";
-        // The temporary is removed when `file` goes; the name keeps the picture.
-        if (linkAsNew(file.writePath(), path)) return path;
+        // A link leaves the temporary to be removed as `file` goes; a rename took it.
+        const Named named = nameAsNew(file->writePath(), path);
+        if (named == Named::renamed) file->commit();
+        if (named != Named::no) return path;
     }
     throw std::runtime_error(cannotWrite(stem + ".png", "every name for it is taken"));
 }
 
+struct Screenshots::Writing {
+    std::mutex lock;
+    std::condition_variable done;
+    int count = 0;
+};
+
+Screenshots::Screenshots(std::string program, Writer writer, std::chrono::milliseconds longestWait)
+    : program_(std::move(program)),
+      writer_(writer ? std::move(writer)
+                     : Writer([](const Frame& frame, const std::string& program) {
+                           return saveScreenshot(frame, pictureFolder(), program);
+                       })),
+      longestWait_(longestWait),
+      writing_(std::make_shared<Writing>()) {}
+
 Screenshots::~Screenshots() {
-    for (std::future<void>& shot : writing_) shot.wait();
+    // A shot takes milliseconds; one that takes longer is held up by its file system, which
+    // must not hold the program up at its end.
+    std::unique_lock lock(writing_->lock);
+    if (writing_->done.wait_for(lock, longestWait_, [&] { return writing_->count == 0; })) return;
+    const std::string line = program_ + ": a screenshot is still being written and is given up\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 void Screenshots::save(const Frame& frame) {
-    std::erase_if(writing_, [](const std::future<void>& shot) {
-        return shot.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
     auto copy = std::make_shared<const Frame>(frame);
-    writing_.push_back(std::async(std::launch::async, [copy, program = program_] {
+    {
+        const std::lock_guard lock(writing_->lock);
+        ++writing_->count;
+    }
+    // Detached, so that the program's end never waits on a shot for longer than longestWait;
+    // the state it shares outlives the Screenshots.
+    std::thread([copy, writing = writing_, writer = writer_, program = program_] {
         std::string line;
         try {
-            line = program + ": saved the screen as " +
-                   saveScreenshot(*copy, pictureFolder(), program) + "\n";
+            line = program + ": saved the screen as " + writer(*copy, program) + "\n";
         } catch (const std::exception& error) {
             line = program + ": cannot save the screen: " + error.what() + "\n";
         }
-        std::cerr << line << std::flush;
-    }));
+        // One write, so that lines from shots and the program never mix.
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+        const std::lock_guard lock(writing->lock);
+        --writing->count;
+        writing->done.notify_all();
+    }).detach();
 }
 
 }  // namespace title1

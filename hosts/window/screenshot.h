@@ -4,13 +4,15 @@
 //
 // It goes into the picture folder ($XDG_PICTURES_DIR, or the XDG user dirs' picture folder),
 // or the current folder when there is none, under a new name (PROGRAM-YYYYMMDD-HHMMSS.png, a
-// number added when that is taken). Written as every output of the programs is: into a
-// temporary file in that folder (mode 0666 less the umask), then given its name by a hard link,
-// which never replaces a file another shot or program made meanwhile. The writing runs beside
-// the show, so that a shot never holds up a frame.
+// number added when that is taken). Written into a new temporary file made in that folder
+// itself (mode 0666 less the umask), then given a name nothing has by a hard link (a rename that
+// replaces nothing where there are none), which never opens, follows or replaces whatever is at
+// a name: a file, a link, a FIFO or a device there makes the shot take the next name. The writing runs beside the show, so that a shot never
+// holds up a frame, and the program's end waits for it only a moment.
 #pragma once
 
-#include <future>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +43,13 @@ std::string saveScreenshot(const Frame& frame, const std::string& folder,
 // Saves shots in the background and says on stderr, in one line, where each went or why not.
 class Screenshots final : public FrameSaver {
   public:
-    explicit Screenshots(std::string program) : program_(std::move(program)) {}
-    // Waits for the shots still being written.
+    // What writes one shot and returns its path: by default saveScreenshot into pictureFolder().
+    using Writer = std::function<std::string(const Frame& frame, const std::string& program)>;
+
+    explicit Screenshots(std::string program, Writer writer = {},
+                         std::chrono::milliseconds longestWait = std::chrono::seconds(2));
+    // Waits for the shots still being written, longestWait at most; one still held up then (a
+    // file system that does not answer) is given up, with one line.
     ~Screenshots() override;
     Screenshots(const Screenshots&) = delete;
     Screenshots& operator=(const Screenshots&) = delete;
@@ -50,8 +57,11 @@ class Screenshots final : public FrameSaver {
     void save(const Frame& frame) override;
 
   private:
+    struct Writing;
     std::string program_;
-    std::vector<std::future<void>> writing_;
+    Writer writer_;
+    std::chrono::milliseconds longestWait_;
+    std::shared_ptr<Writing> writing_;
 };
 
 }  // namespace title1

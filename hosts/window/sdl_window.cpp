@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hosts/live/pacer.h"
+#include "hosts/window/display_loss.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/video_driver.h"
 #include "hosts/window/wayland_presenter.h"
@@ -45,7 +46,9 @@ std::string_view glRenderer(SDL_Renderer* renderer) {
 
 }  // namespace
 
-SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots) {
+SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots,
+                                  EndAtOnce endAtOnce) {
+    watchForDisplayLoss(title, endAtOnce);
     if (!environment("SDL_VIDEODRIVER") &&
         waylandUnreachable(environment("XDG_RUNTIME_DIR"), environment("WAYLAND_DISPLAY"))) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM,offscreen");
@@ -143,6 +146,9 @@ bool SdlWindow::makeRenderer() {
 }
 
 SdlWindow::~SdlWindow() {
+    // With the connection lost there is nothing to close: SDL would wait without end for the
+    // server's answers. What it holds goes with the process, which ends next.
+    if (system_ && system_->connectionLost()) return;
     presenter_.reset();  // the picture on its way arrives first; it draws in the window
     if (scaledTexture_) SDL_DestroyTexture(scaledTexture_);
     if (frameTexture_) SDL_DestroyTexture(frameTexture_);
@@ -342,7 +348,11 @@ bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
 void SdlWindow::drainEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
-    if (system_ && system_->windowGone()) viewerEnded_ = true;
+    if (system_ && (system_->windowGone() || system_->connectionLost())) viewerEnded_ = true;
+}
+
+std::optional<std::string> SdlWindow::displayLost() const {
+    return system_ ? system_->lossLine() : std::nullopt;
 }
 
 WallNs SdlWindow::inputLead() const {

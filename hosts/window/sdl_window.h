@@ -60,7 +60,9 @@ class SdlWindow final : public LiveScreen, public WallClock {
 
     // Initialises SDL's video and opens the window, titled `title`, with its renderer. F12
     // hands the frame on screen to `shots`, which outlives the window.
-    static Opened open(const std::string& title, FrameSaver& shots);
+    // The display's loss (display_loss.h) goes through `endAtOnce` where the show cannot end
+    // the ordinary way.
+    static Opened open(const std::string& title, FrameSaver& shots, EndAtOnce endAtOnce);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -72,6 +74,8 @@ class SdlWindow final : public LiveScreen, public WallClock {
     WallNs now() override { return steady_.now(); }
     void sleepUntil(WallNs t) override;
     WallNs processCpu() override { return steady_.processCpu(); }
+    // Once the show has ended: how the display ended it, if it did.
+    std::optional<std::string> displayLost() const;
 
   private:
     explicit SdlWindow(FrameSaver& shots) : shots_(shots) {}

@@ -2,6 +2,7 @@
 #include "hosts/window/window_module.h"
 
 #include "hosts/window/sdl_window.h"
+#include "hosts/window/window_interface.h"
 
 namespace title1 {
 namespace {
@@ -19,6 +20,7 @@ class SdlLiveWindow final : public LiveWindow {
     WallNs now() override { return window_->now(); }
     void sleepUntil(WallNs t) override { window_->sleepUntil(t); }
     WallNs processCpu() override { return window_->processCpu(); }
+    std::optional<std::string> displayLost() const override { return window_->displayLost(); }
 
   private:
     std::unique_ptr<SdlWindow> window_;
@@ -29,15 +31,20 @@ class SdlLiveWindow final : public LiveWindow {
 
 extern "C" {
 
-__attribute__((visibility("default"))) int title1WindowModuleRevision() {
-    return title1::windowModuleRevision;
+// The interface, where the programs read it before loading the module (module_file.h).
+__attribute__((used, section(".title1.interface"))) const char title1WindowModuleInterfaceNote[] =
+    TITLE1_WINDOW_MODULE_INTERFACE;
+
+__attribute__((visibility("default"))) const char* title1WindowModuleInterface() {
+    return title1::windowModuleInterface;
 }
 
 __attribute__((visibility("default"))) void title1OpenWindow(const char* title,
                                                              title1::FrameSaver* shots,
+                                                             title1::EndAtOnce endAtOnce,
                                                              title1::WindowOpening* out) {
     using namespace title1;
-    SdlWindow::Opened opened = SdlWindow::open(title, *shots);
+    SdlWindow::Opened opened = SdlWindow::open(title, *shots, endAtOnce);
     if (std::holds_alternative<SdlWindow::NoDisplay>(opened)) {
         out->status = WindowStatus::noDisplay;
     } else if (auto* failed = std::get_if<SdlWindow::Failed>(&opened)) {

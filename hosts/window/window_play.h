@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,12 +37,16 @@ class PlayWindow {
     const std::string& failure() const { return failure_; }
 
     // Plays the run in the open window, then closes it. options.frames, if any, records the
-    // run alongside, as a headless run would.
+    // run alongside, as a headless run would. Where the program owns the stop signals, a first
+    // one ends the show at the next frame boundary, like a close.
     LiveRunResult play(const RunOptions& options);
+    // After play(): when the display, not the viewer, ended the show, the one line that says how.
+    const std::optional<std::string>& displayLost() const { return displayLost_; }
 
   private:
     Status status_ = Status::noDisplay;
     std::string failure_;
+    std::optional<std::string> displayLost_;
     Screenshots shots_;  // outlives the window, which hands it its shots
     std::unique_ptr<LiveWindow> window_;
 };

@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+
+#include "hosts/window/display_loss.h"
 
 namespace title1 {
 namespace {
@@ -40,14 +43,17 @@ WindowSystem::WindowSystem(SDL_Window* window) {
         watchedWindow.store(info.info.x11.window);
         watchedWindowGone.store(false);
         previousHandler = XSetErrorHandler(onXError);
+        watchX11Connection(info.info.x11.display);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        waylandDisplay_ = info.info.wl.display;
         fd_ = wl_display_get_fd(info.info.wl.display);
     }
 }
 
 WindowSystem::~WindowSystem() {
     if (x11Display_ == nullptr) return;
+    watchX11Connection(nullptr);
     // SDL_Quit may have put back the handler it found; only ours is taken away.
     const XErrorHandler current = XSetErrorHandler(previousHandler);
     if (current != onXError) XSetErrorHandler(current);
@@ -103,8 +109,24 @@ void WindowSystem::noteShown(SDL_Window* window) {
     if (!managed) SDL_SetWindowInputFocus(window);
 }
 
+bool WindowSystem::connectionLost() const {
+    if (x11Display_ != nullptr) return x11ConnectionLost();
+    return waylandDisplay_ != nullptr && wl_display_get_error(waylandDisplay_) != 0;
+}
+
+std::optional<std::string> WindowSystem::lossLine() const {
+    if (x11Display_ != nullptr) {
+        if (!x11ConnectionLost()) return std::nullopt;
+        return x11LossLine(DisplayString(static_cast<Display*>(x11Display_)));
+    }
+    const char* socket = std::getenv("WAYLAND_DISPLAY");
+    return waylandLossLine(waylandDisplay_, socket != nullptr ? socket : "");
+}
+
 void WindowSystem::settle() const {
-    if (x11Display_ != nullptr) XSync(static_cast<Display*>(x11Display_), False);
+    // A lost connection has nothing left to answer.
+    if (x11Display_ != nullptr && !x11ConnectionLost())
+        XSync(static_cast<Display*>(x11Display_), False);
 }
 
 bool WindowSystem::waitReadable(WallClock& clock, WallNs until) const {

@@ -22,8 +22,10 @@
 #include <SDL_video.h>
 
 struct SDL_SysWMmsg;
+struct wl_display;
 
 #include <optional>
+#include <string>
 
 #include "hosts/live/wall_clock.h"
 
@@ -57,6 +59,10 @@ class WindowSystem {
     void noteSystemMessage(const SDL_SysWMmsg* message) const;
     // The window was destroyed by someone else.
     bool windowGone() const;
+    // The connection to the display is lost (display_loss.h); cheap enough for every event check.
+    bool connectionLost() const;
+    // Then, the one line that says how; nothing while the connection is sound.
+    std::optional<std::string> lossLine() const;
 
     // Waits until the server has answered every request made so far, so that the errors about
     // a destroyed window reach this handler. Call after SDL_DestroyWindow and before SDL_Quit,
@@ -68,6 +74,7 @@ class WindowSystem {
 
     int fd_ = -1;
     void* x11Display_ = nullptr;
+    wl_display* waylandDisplay_ = nullptr;
     unsigned long x11Window_ = 0;
     std::optional<WallNs> mapAskedAt_;  // while the X11 window is still to be mapped
     int mapReminders_ = 0;

@@ -1,5 +1,7 @@
 #include "hosts/window/x11_presenter.h"
 
+#include "hosts/window/display_loss.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -30,7 +32,9 @@ struct X11Presenter::Connection {
     ~Connection() {
         if (gc != nullptr) XFreeGC(display, gc);
         if (colormap != 0) XFreeColormap(display, colormap);
-        if (display != nullptr) XCloseDisplay(display);
+        if (display == nullptr) return;
+        watchX11SideConnection(nullptr);
+        XCloseDisplay(display);
     }
 };
 
@@ -151,6 +155,8 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
     // A connection of its own, so that the thread that sends never shares SDL's.
     x->display = XOpenDisplay(DisplayString(info.info.x11.display));
     if (x->display == nullptr) return nullptr;
+    // Its loss is the window's: the show ends the ordinary way, not at once on this thread.
+    watchX11SideConnection(x->display);
     x->window = info.info.x11.window;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(x->display, x->window, &attributes) == 0) return nullptr;

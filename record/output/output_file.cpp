@@ -71,6 +71,18 @@ OutputFile::OutputFile(std::string path, Kind kind) : path_(std::move(path)), ki
             writePath_ = path_;
             fd_ = ::open(path_.c_str(), createFlags | O_TRUNC, 0666);
             break;
+        case Kind::exclusive:
+            writePath_ = path_;
+            fd_ = ::open(path_.c_str(), createFlags | O_EXCL | O_NOFOLLOW, 0666);
+            if (fd_ < 0) break;
+            try {
+                cleanupSlot_ = registerTemporaryFile(writePath_.c_str());
+            } catch (const std::runtime_error& error) {
+                ::close(fd_);
+                ::unlink(writePath_.c_str());
+                throw std::runtime_error(cannotWrite(path_, error.what()));
+            }
+            break;
         case Kind::replaceByRename:
             target_ = followLinks(path_);
             for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
@@ -98,7 +110,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::removeTemporary() {
-    if (kind_ == Kind::replaceByRename) ::unlink(writePath_.c_str());
+    if (kind_ == Kind::replaceByRename || kind_ == Kind::exclusive) ::unlink(writePath_.c_str());
     unregisterTemporary(cleanupSlot_);
     cleanupSlot_ = -1;
 }

@@ -24,6 +24,8 @@ class OutputFile {
         replaceByRename,  // a temporary, renamed over the name by commit()
         inPlace,          // the named device or pipe itself
         fresh,            // a new file in a folder that is itself temporary
+        exclusive,        // a new file made at the name itself, never opening what is there;
+                          // removed unless committed, and commit() leaves it where it is
     };
 
     // Creates the temporary (or opens the device). Throws std::runtime_error

@@ -1,7 +1,10 @@
 // title1-capture's command line as a user meets it: bad arguments and --help.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/capture_process.h"
@@ -104,17 +107,39 @@ TEST(CaptureHelp, WritesNoOutputs) {
 }
 
 // A copy of the tool without the window module beside it (a machine without the desktop
-// libraries) records as ever, and --window says in one line that the module is missing.
+// libraries) records as ever, and --window says in one line that the module is missing where a
+// display is named, and that there is no display where none is.
 TEST(CaptureWithoutWindowModule, RecordsAndRefusesOnlyTheWindow) {
     TempDir dir;
     const fs::path alone = dir.root() / "alone" / "title1-capture";
     fs::create_directories(alone.parent_path());
     fs::copy_file(TITLE1_CAPTURE, alone);
 
-    const ProcessResult window = runProgram(alone, dir, {"--window", "--gif", "g.gif"});
-    EXPECT_EQ(window.exitStatus, 2);
-    EXPECT_EQ(window.err.find('\n'), window.err.size() - 1) << window.err;
-    EXPECT_NE(window.err.find("window module is not installed"), std::string::npos) << window.err;
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        ::unsetenv(name);
+    }
+    const ProcessResult none = runProgram(alone, dir, {"--window", "--gif", "g.gif"});
+    ::setenv("DISPLAY", ":9999", 1);
+    const ProcessResult named = runProgram(alone, dir, {"--window", "--gif", "g.gif"});
+    for (const Saved& variable : saved) {
+        if (variable.value)
+            ::setenv(variable.name, variable.value->c_str(), 1);
+        else
+            ::unsetenv(variable.name);
+    }
+    for (const auto& [window, says] : {std::pair{&none, "no display could be opened"},
+                                       std::pair{&named, "window module is not installed"}}) {
+        EXPECT_EQ(window->exitStatus, 2);
+        EXPECT_EQ(window->err.find('\n'), window->err.size() - 1) << window->err;
+        EXPECT_NE(window->err.find(says), std::string::npos) << window->err;
+    }
     EXPECT_TRUE(dir.contents().empty());
 
     const ProcessResult gif = runProgram(alone, dir, {"--gif", "g.gif", "--key", "esc@2"});

@@ -158,6 +158,16 @@ TEST(StopSignals, EveryTerminatingSignalRunsTheActionsAndEndsByItself) {
     }
 }
 
+TEST(StopSignals, AnEndThatIsNoSignalRunsTheActionsAndEndsWithItsStatus) {
+    const Outcome outcome = inChild(StopPolicy::recording, [] {
+        setStopAction(StopStage::giveTerminalBack, nullptr);  // given back the ordinary way
+        endNowWithStatus(1);
+    });
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.actions, "12");
+}
+
 TEST(StopSignals, ASignalIgnoredBeforeStaysIgnored) {
     const pid_t child = fork();
     if (child == 0) {

@@ -5,8 +5,9 @@
 #
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
-# CASE: screenshot, gpu, resized, fullscreen, depth8, depth16, depth30, remote, keys, scripted, close, destroyed, sigterm, nodisplay, duration,
-# shotkey, openbox, wm-starting, wayland, sway, sway-hidpi. Exit 77 when a tool is missing, or 1 under CI (CI set),
+# CASE: screenshot, gpu, resized, fullscreen, depth8, depth16, depth30, remote, keys, scripted,
+# close, destroyed, sigterm, nodisplay, duration, shotkey, openbox, wm-starting, wayland, sway,
+# sway-hidpi, lost, cut, wayland-lost, module. Exit 77 when a tool is missing, or 1 under CI (CI set),
 # whose setup installs every one.
 set -u
 
@@ -79,6 +80,12 @@ start_x() {
     fi
     export DISPLAY=":$(cat "$out/display")" SDL_VIDEODRIVER=x11
     unset WAYLAND_DISPLAY
+    # Answering, not only listening: on a machine where servers come and go by the dozen a
+    # number can be handed out before its server takes clients.
+    for _ in $(seq 200); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && break
+        sleep 0.05
+    done
 }
 
 # A display reached over TCP at $1 bytes a second, without shared memory: Xvfb listens on TCP
@@ -133,6 +140,24 @@ await_window() {
     [ -n "$window" ]
 }
 
+# Launches "$@" and waits for its window, as launch and await_window, launching once more when
+# the program found no display though its server answers: X servers started side by side by
+# the dozen (-displayfd) can, while one of them tries a number another holds, take that one's
+# socket for a moment.
+launch_and_await_window() {
+    launch "$@"
+    await_window && return 0
+    if ! kill -0 "$app_pid" 2>/dev/null && grep -q "no display could be opened" "$out/app.err" &&
+        xdotool getdisplaygeometry >/dev/null 2>&1; then
+        echo "note: no display for a moment; launched again"
+        wait "$app_pid" 2>/dev/null
+        launch "$@"
+        await_window
+    else
+        return 1
+    fi
+}
+
 # Why await_window found no window: the program's end, or how long it ran without one.
 no_window_because() {
     if kill -0 "$app_pid" 2>/dev/null; then
@@ -173,6 +198,52 @@ await_exit() {
         sleep 0.05
     done
     return 1
+}
+
+# Ends the shown window's show by $1: close (the window manager's close), windowkill (the server
+# drops the client, as xkill does), server (the X server killed), compositor (the Wayland
+# compositor killed) or sigterm.
+end_show_by() {
+    case $1 in
+    close) /usr/bin/python3 "$(dirname "$0")/close_window.py" "$window" ;;
+    windowkill) xdotool windowkill "$window" ;;
+    server)
+        kill -KILL "$xvfb_pid"
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=""
+        ;;
+    compositor)
+        kill -KILL "$helper_pid"
+        wait "$helper_pid" 2>/dev/null
+        helper_pid=""
+        ;;
+    sigterm) kill -TERM "$app_pid" ;;
+    esac
+}
+
+# Checks how the run named $1 ended: status $2, and stderr exactly the lines matching the
+# extended patterns after it, in order (lines from libraries under Wayland's SDL left out).
+check_end() {
+    local name=$1 expected=$2
+    shift 2
+    # A bound for a program that never ends, not a measure: a loaded machine is slow.
+    if ! await_exit 60; then
+        fail "$name: went on"
+        return
+    fi
+    [ "$status" -eq "$expected" ] && pass "$name: status $status" ||
+        fail "$name: status $status, not $expected: $(cat "$out/app.err")"
+    grep -v -e '^Couldn.t open plugin directory' -e '^No plugins found' -e '^\[ *[0-9.]*\] ' \
+        "$out/app.err" >"$out/said.txt"
+    local lines=$#
+    local matched=true index=1
+    for pattern in "$@"; do
+        sed -n "${index}p" "$out/said.txt" | grep -Eqx -- "$pattern" || matched=false
+        index=$((index + 1))
+    done
+    [ "$(wc -l <"$out/said.txt")" -eq "$lines" ] || matched=false
+    $matched && pass "$name: said $(tr '\n' '|' <"$out/said.txt")" ||
+        fail "$name: stderr was: $(tr '\n' '|' <"$out/said.txt")"
 }
 
 # The key records of a trace, one "scan shift caught" line each.
@@ -427,9 +498,11 @@ shotkey)
     else
         fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
     fi
-    # No picture folder to be found: the current one.
+    # No picture folder to be found: the current one. The user dirs' file a FIFO, which is
+    # never waited on.
+    mkdir "$out/fifo-config" && mkfifo "$out/fifo-config/user-dirs.dirs"
     cd "$out/cwd" || exit 1
-    XDG_PICTURES_DIR="$out/missing" XDG_CONFIG_HOME="$out/none" launch "$title1"
+    XDG_PICTURES_DIR="$out/missing" XDG_CONFIG_HOME="$out/fifo-config" launch "$title1"
     cd - >/dev/null || exit 1
     if await_window; then
         xdotool windowfocus --sync "$window"
@@ -440,7 +513,7 @@ shotkey)
             sleep 0.05
         done
         kill -TERM "$app_pid"
-        await_exit 5
+        await_exit 5 || fail "title1 went on after SIGTERM with a shot taken"
         shots=("$out/cwd"/title1-*.png)
         [ "${#shots[@]}" -eq 1 ] && [ -s "${shots[0]}" ] &&
             grep -qx "title1: saved the screen as \./${shots[0]##*/}" "$out/app.err" &&
@@ -633,6 +706,193 @@ sway | sway-hidpi)
     else
         fail "sway shows no window ($(no_window_because)): $(cat "$out/app.err")"
     fi
+    ;;
+lost)
+    # The display, not the viewer, ends the show: a plain line, status 1, --stats still printed.
+    # (The server is killed last: each run gets a server of its own.)
+    for end in windowkill server; do
+        for program in title1 title1-capture; do
+            start_x
+            command=("$title1")
+            [ "$program" = title1-capture ] && command=("$capture" --window --stats)
+            if ! launch_and_await_window "${command[@]}"; then
+                fail "$program: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
+                end_program
+                kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+                xvfb_pid=""
+                continue
+            fi
+            sleep_until_after_shown 1000
+            display=$DISPLAY
+            end_show_by "$end"
+            line="$program: the display closed the window"
+            [ "$end" = server ] && line="$program: lost the connection to the display $display"
+            check_end "$program, $end" 1 "$line"
+            if [ "$program" = title1-capture ]; then
+                grep -q '"framesPresented":' "$out/app.out" && pass "$end: --stats printed" ||
+                    fail "$end: no --stats: $(cat "$out/app.out")"
+            fi
+            [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+            xvfb_pid=""
+        done
+    done
+    ;;
+cut)
+    # A recording cut short by any end is not made: nothing under its name, no temporary, no
+    # encoder left, one line saying when, a status that is never 0 (SIGTERM: by the signal).
+    need ffmpeg
+    for run in "close gif 1" "close video 1" "windowkill gif 1" "server video 1" \
+        "sigterm video 143"; do
+        read -r end output expected <<<"$run"
+        rm -rf "$out/rec" && mkdir "$out/rec"
+        [ -z "$xvfb_pid" ] && start_x
+        if ! launch_and_await_window "$capture" --window --stats --trace "$out/rec/t.jsonl" \
+            --"$output" "$out/rec/show.$output"; then
+            fail "$end: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
+            end_program
+            continue
+        fi
+        sleep_until_after_shown 1000
+        display=$DISPLAY
+        end_show_by "$end"
+        cut='title1-capture: the show was cut at [0-9]+\.[0-9]{3} s of its time; nothing was recorded'
+        case $end in
+        windowkill) check_end "$end during --$output" "$expected" \
+            'title1-capture: the display closed the window' "$cut" ;;
+        server) check_end "$end during --$output" "$expected" \
+            "title1-capture: lost the connection to the display $display" "$cut" ;;
+        *) check_end "$end during --$output" "$expected" "$cut" ;;
+        esac
+        left=$(ls -A "$out/rec" | tr '\n' ' ')
+        [ -z "$left" ] && pass "$end during --$output: nothing left" || fail "$end during --$output: left $left"
+        pgrep -f "$out/rec" >/dev/null && fail "$end during --$output: the encoder goes on" ||
+            pass "$end during --$output: no encoder left"
+        grep -q '"framesPresented":' "$out/app.out" && pass "$end: --stats printed" ||
+            fail "$end: no --stats: $(cat "$out/app.out")"
+    done
+    ;;
+wayland-lost)
+    need weston
+    start_x
+    runtime="$out/runtime"
+    mkdir -m 700 "$runtime"
+    for output in none gif; do
+        XDG_RUNTIME_DIR="$runtime" weston --backend=x11-backend.so --socket=title1-wayland \
+            --width=1024 --height=768 --no-config --idle-time=0 --log="$out/weston.log" \
+            >"$out/weston.out" 2>&1 &
+        helper_pid=$!
+        for _ in $(seq 400); do
+            [ -S "$runtime/title1-wayland" ] && break
+            sleep 0.05
+        done
+        [ -S "$runtime/title1-wayland" ] || fail "weston did not start: $(tail -3 "$out/weston.log")"
+        rm -rf "$out/rec" && mkdir "$out/rec"
+        recording=()
+        [ "$output" = gif ] && recording=(--gif "$out/rec/show.gif")
+        # The client's side of the protocol on stderr shows when frames reach the compositor
+        # (Wayland has no tool to look for a window).
+        launch env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER XDG_RUNTIME_DIR="$runtime" \
+            WAYLAND_DEBUG=client WAYLAND_DISPLAY=title1-wayland \
+            "$capture" --window --stats "${recording[@]}"
+        for _ in $(seq 1200); do
+            [ "$(grep -c 'wl_surface@[0-9]*\.commit()' "$out/app.err")" -ge 20 ] && break
+            kill -0 "$app_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        end_show_by compositor
+        lost='title1-capture: lost the connection to the display title1-wayland'
+        if [ "$output" = gif ]; then
+            check_end "compositor gone during --gif" 1 "$lost" \
+                'title1-capture: the show was cut at [0-9]+\.[0-9]{3} s of its time; nothing was recorded'
+            left=$(ls -A "$out/rec" | tr '\n' ' ')
+            [ -z "$left" ] && pass "nothing left" || fail "left $left"
+        else
+            check_end "compositor gone" 1 "$lost"
+        fi
+        rm -f "$runtime/title1-wayland" "$runtime/title1-wayland.lock"
+    done
+    ;;
+module)
+    # A program copied beside a module that is missing, cut short, not a module at all or of
+    # another build: never loaded, and title1 plays in the terminal or says why it cannot, as
+    # it does with no display. Without a display named the module is not even looked at.
+    need tmux /usr/bin/python3
+    start_x
+    real_module="$(dirname "$title1")/title1-window.so"
+    socket="$out/tmux.sock"
+    tmux_down() { tmux -S "$socket" kill-server 2>/dev/null; }
+    for run in "missing nodisplay plain" "missing nodisplay terminal" "cut nodisplay plain" \
+        "text display plain" "cut display terminal" "other display plain" \
+        "other display capture" "nosdl nodisplay plain" "nosdl display terminal"; do
+        read -r module display where <<<"$run"
+        name="$module module, $display, $where"
+        rm -rf "$out/bin" "$out/rec" "$out/err" "$out/status" && mkdir "$out/bin" "$out/rec"
+        cp "$title1" "$capture" "$out/bin/"
+        placed="$out/bin/title1-window.so"
+        case $module in
+        cut) head -c 20000 "$real_module" >"$placed" ;;
+        text) printf '#!/bin/sh\necho a script\n' >"$placed" ;;
+        nosdl)
+            # The same module on a machine without SDL: the library it needs is not there.
+            sed 's/libSDL2-2\.0\.so\.0/libSDL9-2.0.so.0/g' "$real_module" >"$placed"
+            ;;
+        other)
+            # The same module, naming another interface, as one of an older build does.
+            /usr/bin/python3 -c 'import re, sys
+data = open(sys.argv[1], "rb").read()
+data = re.sub(rb"title1-window-interface [0-9a-f]{16}", b"title1-window-interface 0123456789abcdef", data)
+open(sys.argv[2], "wb").write(data)' "$real_module" "$placed"
+            ;;
+        esac
+        environment=(env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR)
+        if [ "$display" = nodisplay ]; then
+            environment+=(-u DISPLAY)
+        else
+            environment+=(DISPLAY="$DISPLAY")
+        fi
+        because="no display could be opened"
+        case $module in
+        cut) [ "$display" = display ] && because="the window module $placed is cut short \(its loadable segments end past the file's end\); reinstall title1" ;;
+        text) because="the window module $placed is not a shared library \(not an ELF file\); reinstall title1" ;;
+        other) because="the window module $placed belongs to another build of title1; reinstall title1" ;;
+        nosdl) [ "$display" = display ] && because="the window module cannot be loaded: libSDL9-2\.0\.so\.0: cannot open shared object file: No such file or directory" ;;
+        esac
+        case $where in
+        plain)
+            "${environment[@]}" "$out/bin/title1" </dev/null >/dev/null 2>"$out/err"
+            status=$?
+            [ "$because" = "no display could be opened" ] && because="$because; to record the show instead, run title1-capture.*"
+            [ "$status" -eq 2 ] && grep -Eqx "title1: $because" "$out/err" &&
+                [ "$(wc -l <"$out/err")" -eq 1 ] && pass "$name: status 2, one line" ||
+                fail "$name: status $status: $(cat "$out/err")"
+            ;;
+        capture)
+            "${environment[@]}" "$out/bin/title1-capture" --window --png "1:$out/rec/still.png" \
+                </dev/null >/dev/null 2>"$out/err"
+            status=$?
+            [ "$status" -eq 2 ] && grep -Eqx "title1-capture: $because" "$out/err" &&
+                [ -z "$(ls -A "$out/rec")" ] && pass "$name: status 2, one line, nothing written" ||
+                fail "$name: status $status: $(cat "$out/err"); wrote $(ls -A "$out/rec")"
+            ;;
+        terminal)
+            tmux -S "$socket" -f /dev/null new-session -d -x 160 -y 60 \
+                "${environment[*]} TERM=xterm-256color $out/bin/title1 2>$out/err; echo \$? >$out/status"
+            for _ in $(seq 200); do
+                grep -q "playing in this terminal" "$out/err" 2>/dev/null && break
+                sleep 0.05
+            done
+            pkill -TERM -f "^$out/bin/title1\$"
+            for _ in $(seq 200); do
+                [ -s "$out/status" ] && break
+                sleep 0.05
+            done
+            tmux_down
+            grep -Eqx "title1: $because; playing in this terminal" "$out/err" &&
+                [ "$(cat "$out/status")" = 0 ] && pass "$name: played in the terminal" ||
+                fail "$name: status $(cat "$out/status" 2>/dev/null): $(cat "$out/err")"
+            ;;
+        esac
+    done
     ;;
 sigterm)
     start_x
