@@ -16,6 +16,7 @@
 #include "hosts/terminal/play_in_terminal.h"
 #include "hosts/version.h"
 #include "hosts/window/window_play.h"
+#include "process/standard_output.h"
 #include "process/stop_signals.h"
 #include "record/output/output_cleanup.h"
 #include "record/trace/summary.h"
@@ -85,32 +86,32 @@ int capture(const title1::CaptureOptions& options) {
     const std::vector<std::string> notes = outputs.finish(result);
     if (result.error) std::cerr << *result.error << "\n";
     for (const std::string& note : notes) std::cerr << "title1-capture: note: " << note << "\n";
+    std::string printed;
     if (options.summary) {
         const RunFigures figures{static_cast<std::int64_t>(result.loopsPerSecond), result.frames,
                                  result.duration, result.exitStatus};
-        std::cout << summaryJson(phases, figures) << "\n";
+        printed += summaryJson(phases, figures) + "\n";
     }
     if (options.stats && terminal)
-        std::cout << terminalStatsJson(*terminal) << "\n";
+        printed += terminalStatsJson(*terminal) + "\n";
     else if (options.stats && live)
-        std::cout << statsJson(live->stats) << "\n";
+        printed += statsJson(live->stats) + "\n";
+    if (!printed.empty() && !finishStandardOutputOrSay("title1-capture", printed)) return 1;
     return result.exitStatus;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    title1::reserveStandardDescriptors();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     title1::CaptureOptions options;
     try {
         options = title1::parseOptions(args);
-        if (options.help) {
-            std::cout << title1::captureUsage;
-            return 0;
-        }
-        if (options.version) {
-            std::cout << title1::versionText("title1-capture");
-            return 0;
+        if (options.help || options.version) {
+            const std::string text = options.help ? std::string(title1::captureUsage)
+                                                  : title1::versionText("title1-capture");
+            return title1::finishStandardOutputOrSay("title1-capture", text) ? 0 : 1;
         }
         title1::checkOutputPaths(options);
     } catch (const title1::OptionError& error) {

@@ -1,6 +1,9 @@
 #include "hosts/capture/options.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <charconv>
 #include <filesystem>
@@ -8,6 +11,7 @@
 
 #include "hosts/headless/pass_cost.h"
 #include "record/keys/key_spec.h"
+#include "record/output/output_file.h"
 
 namespace title1 {
 
@@ -152,13 +156,56 @@ PictureScale pictureScale(const CaptureOptions& options, PictureScale outputDefa
     return outputDefault;
 }
 
+namespace {
+
+// What an output is on disk, so that two names for one file are found whatever their spelling:
+// the file's device and inode when it exists, and always its folder's with the name in it
+// (after following links), which also tells apart two names of a file yet to be made.
+struct OutputIdentity {
+    std::optional<std::pair<dev_t, ino_t>> file;
+    std::pair<dev_t, ino_t> folder{};
+    std::string name;
+    std::string what;  // the option and the name as given, for messages
+
+    bool sameAs(const OutputIdentity& other) const {
+        return (file && file == other.file) || (folder == other.folder && name == other.name);
+    }
+};
+
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::filesystem::path& path) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) return std::nullopt;
+    return std::pair{file.st_dev, file.st_ino};
+}
+
+// A name a numbered frame takes: "frame-" and at least five digits, ".png".
+bool isFrameFileName(const std::string& name) {
+    constexpr std::string_view prefix = "frame-", suffix = ".png";
+    if (name.size() < prefix.size() + 5 + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+        return false;
+    }
+    const std::string_view digits =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 void checkOutputPaths(const CaptureOptions& options) {
     namespace fs = std::filesystem;
-    std::vector<std::pair<fs::path, std::string>> named;  // each output, as option and name
+    std::vector<OutputIdentity> named;
+    std::optional<std::pair<dev_t, ino_t>> framesFolder;  // an existing --frames folder
+    std::string framesWhat;
     auto check = [&](std::string_view option, const std::string& path, bool folder) {
-        const fs::path file(path);
         const std::string what = std::string(option) + " " + inQuotes(path);
+        // The name written: a file output follows its links to the end, as OutputFile does.
+        const fs::path file(folder ? path : followLinks(path));
         std::error_code error;
+        if (!folder && fs::is_symlink(fs::symlink_status(file, error))) {
+            throw OptionError(what + ": more than " + std::to_string(maxSymbolicLinks) +
+                              " symbolic links in a row, or a loop of them");
+        }
         const fs::file_status status = fs::status(file, error);
         if (!folder && fs::is_directory(status)) throw OptionError(what + ": is a directory");
         if (folder && fs::exists(status) && !fs::is_directory(status)) {
@@ -167,30 +214,41 @@ void checkOutputPaths(const CaptureOptions& options) {
         // A device or a pipe is written in place; anything else is made in its folder.
         const bool inPlace =
             fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
-        fs::path normal = file.lexically_normal();
-        if (!normal.has_filename()) normal = normal.parent_path();  // "frames/"
-        const fs::path parent = normal.has_parent_path() ? normal.parent_path() : fs::path(".");
-        if (inPlace
-                ? ::access(file.c_str(), W_OK) != 0
-                : !fs::is_directory(parent, error) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
+        // Not normalised by its text: "link/../a.gif" is where the link's target's parent is.
+        fs::path written = file;
+        if (!written.has_filename() && written.has_relative_path()) written = written.parent_path();
+        const fs::path parent = written.has_parent_path() ? written.parent_path() : fs::path(".");
+        const auto parentIdentity = fileIdentity(parent);
+        if (inPlace ? ::access(file.c_str(), W_OK) != 0
+                    : !parentIdentity || !fs::is_directory(parent, error) ||
+                          ::access(parent.c_str(), W_OK | X_OK) != 0) {
             throw OptionError(what + (inPlace ? ": is not writable"
                                               : ": its folder does not exist or is not writable"));
         }
         if (inPlace) return;  // /dev/null may take several outputs
-        const fs::path key = fs::absolute(normal, error).lexically_normal();
-        for (const auto& [other, otherWhat] : named) {
-            if (other != key) continue;
+        OutputIdentity identity{fileIdentity(file), *parentIdentity, written.filename().string(),
+                                what};
+        if (folder) {
+            framesFolder = identity.file;
+            framesWhat = what;
+        } else if (framesFolder && identity.folder == *framesFolder &&
+                   isFrameFileName(identity.name)) {
+            throw OptionError(what + ": inside " + framesWhat + ", at a name its frames take");
+        }
+        for (const OutputIdentity& other : named) {
+            if (!identity.sameAs(other)) continue;
             std::string message = what + ": the same file as ";
-            message += otherWhat;
+            message += other.what;
             throw OptionError(message);
         }
-        named.emplace_back(key, what);
+        named.push_back(std::move(identity));
     };
+    // The frames folder first, so that a file inside it is checked against it.
+    if (options.framesFolder) check("--frames", *options.framesFolder, true);
     if (options.tracePath) check("--trace", *options.tracePath, false);
     for (const PngRequest& png : options.pngs) check("--png", png.path, false);
     if (options.gifPath) check("--gif", *options.gifPath, false);
     if (options.videoPath) check("--video", *options.videoPath, false);
-    if (options.framesFolder) check("--frames", *options.framesFolder, true);
 }
 
 }  // namespace title1

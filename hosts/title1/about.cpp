@@ -1,9 +1,10 @@
 #include "hosts/title1/about.h"
 
-#include <iostream>
+#include <string>
 #include <string_view>
 
 #include "hosts/version.h"
+#include "process/standard_output.h"
 
 namespace title1 {
 namespace {
@@ -36,14 +37,9 @@ The show never sees those keys.
 std::optional<int> answerAboutRequest(int argc, const char* const* argv) {
     if (argc != 2) return std::nullopt;
     const std::string_view arg = argv[1];
-    if (arg == "--help") {
-        std::cout << usage << std::flush;
-    } else if (arg == "--version") {
-        std::cout << versionText("title1") << std::flush;
-    } else {
-        return std::nullopt;
-    }
-    return std::cout ? 0 : 1;
+    if (arg != "--help" && arg != "--version") return std::nullopt;
+    const std::string text = arg == "--help" ? std::string(usage) : versionText("title1");
+    return finishStandardOutputOrSay("title1", text) ? 0 : 1;
 }
 
 }  // namespace title1

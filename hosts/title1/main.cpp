@@ -8,6 +8,7 @@
 #include "hosts/title1/host_choice.h"
 #include "hosts/title1/no_display.h"
 #include "hosts/window/window_play.h"
+#include "process/standard_output.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int playInWindow(title1::HostChoice choice) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    title1::reserveStandardDescriptors();
     if (const auto status = title1::answerAboutRequest(argc, argv)) return *status;
     const char* value = std::getenv(title1::hostChoiceVariable.data());
     const auto choice = title1::hostChoiceFrom(value);

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -17,15 +16,6 @@ namespace title1 {
 namespace {
 
 constexpr std::size_t bufferBytes = 1 << 16;
-
-// The regular file a name stands for: the name, or the file its symbolic link points at.
-std::string replacedFile(const std::string& path) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return path;
-    return resolved;
-}
 
 bool isSpecialFile(const std::string& path) {
     struct stat file {};
@@ -50,6 +40,21 @@ std::string temporaryName(const std::string& target, int attempt) {
 
 }  // namespace
 
+std::string followLinks(const std::string& path) {
+    std::string name = path;
+    for (int links = 0; links < maxSymbolicLinks; ++links) {
+        struct stat link {};
+        if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+        char target[PATH_MAX];
+        const ssize_t size = ::readlink(name.c_str(), target, sizeof target - 1);
+        if (size <= 0) break;
+        const std::filesystem::path points(std::string(target, static_cast<std::size_t>(size)));
+        name = points.is_absolute() ? points.string()
+                                    : (std::filesystem::path(name).parent_path() / points).string();
+    }
+    return name;
+}
+
 std::string cannotWrite(const std::string& path, const std::string& cause) {
     return "cannot write " + path + ": " + cause;
 }
@@ -67,7 +72,7 @@ OutputFile::OutputFile(std::string path, Kind kind) : path_(std::move(path)), ki
             fd_ = ::open(path_.c_str(), createFlags | O_TRUNC, 0666);
             break;
         case Kind::replaceByRename:
-            target_ = replacedFile(path_);
+            target_ = followLinks(path_);
             for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
                 writePath_ = temporaryName(target_, attempt);
                 fd_ = ::open(writePath_.c_str(), createFlags | O_EXCL, 0666);

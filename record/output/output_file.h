@@ -1,9 +1,10 @@
 // One output file of the tool, never seen half-written under its name: the bytes go to a
 // temporary file in the same folder (".NAME.PID.tmp", mode 0666 less the umask, as any new
 // file), which commit() renames over NAME. Destroyed without a commit, or stopped by a signal,
-// it removes the temporary. A symbolic link is followed, so the file it names is replaced and
-// the link kept. A name that is already something other than a regular file or a folder (a
-// device such as /dev/null, a pipe) is written in place: there is nothing to replace.
+// it removes the temporary. A symbolic link is followed, link after link, to the name at the
+// end of the chain, even one that does not exist yet: that file is made or replaced, in its own
+// folder, and the links are kept. A name that is already something other than a regular file or
+// a folder (a device such as /dev/null, a pipe) is written in place: there is nothing to replace.
 //
 // Writes are buffered and never throw: the first failure is kept and reported by commit(), so
 // a library's write callback can simply hand its bytes on.
@@ -35,6 +36,7 @@ class OutputFile {
     // Where the bytes are written before commit(): the temporary, or the name itself.
     const std::string& writePath() const { return writePath_; }
     const std::string& path() const { return path_; }
+    Kind kind() const { return kind_; }
 
     void write(const void* data, std::size_t size);
     // Keeps the first failure: a write error, or one found elsewhere (an encoder's).
@@ -60,6 +62,12 @@ class OutputFile {
     std::vector<std::uint8_t> buffer_;
     std::string error_;
 };
+
+// The name a path stands for as an output: the path itself, or, for a symbolic link, the name
+// at the end of its chain of links, whether or not a file is there. Each relative link is taken
+// from its own link's folder. A chain longer than maxSymbolicLinks ends where it was cut.
+std::string followLinks(const std::string& path);
+constexpr int maxSymbolicLinks = 40;
 
 // The message OutputFile and the recorders throw: "cannot write NAME: CAUSE".
 std::string cannotWrite(const std::string& path, const std::string& cause);

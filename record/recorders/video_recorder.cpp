@@ -7,13 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "process/stop_signals.h"
 #include "record/output/output_cleanup.h"
+#include "record/recorders/mp4_check.h"
 
 extern char** environ;
 
@@ -25,10 +29,45 @@ constexpr const char* ffmpegProgram = "ffmpeg";
 // How often a write that ffmpeg is not taking looks whether the run is being stopped.
 constexpr int stopLookMs = 50;
 
+// How long ffmpeg may go without taking a byte of the frames, and how long it may take to end
+// after the last frame: a base plus a second for every minute of video. Tests shorten both
+// bases through testLimitVariable; nothing else should set it.
+constexpr std::int64_t idleLimitMs = 30'000;
+constexpr std::int64_t exitLimitMs = 60'000;
+constexpr std::int64_t exitLimitMsPerVideoMinute = 1'000;
+constexpr const char* testLimitVariable = "TITLE1_TEST_ENCODER_LIMIT_MS";
+
+std::int64_t limitMs(std::int64_t standardMs) {
+    const char* value = std::getenv(testLimitVariable);
+    if (value == nullptr) return standardMs;
+    char* end = nullptr;
+    const long long ms = std::strtoll(value, &end, 10);
+    return end != value && *end == '\0' && ms > 0 ? ms : standardMs;
+}
+
+std::int64_t msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+// "30 s", "0.25 s".
+std::string secondsText(std::int64_t ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
 // Writes to the pipe, which never blocks, waiting for ffmpeg to take the bytes, but not past a
-// stop signal: an encoder that has stopped reading must not hold a stop up. False with errno
-// set on failure, EINTR for a stop.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+// stop signal, nor past idleMs without a byte taken: an encoder that has stopped reading must
+// hold up neither a stop nor the run. False with errno set on failure: EINTR for a stop,
+// ETIMEDOUT when ffmpeg took nothing for idleMs.
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::int64_t idleMs) {
+    auto lastTaken = std::chrono::steady_clock::now();
     while (size > 0) {
         if (stopSignalCaught() != 0) {
             errno = EINTR;
@@ -37,6 +76,10 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
+            if (msSince(lastTaken) >= idleMs) {
+                errno = ETIMEDOUT;
+                return false;
+            }
             pollfd out{fd, POLLOUT, 0};
             ::poll(&out, 1, stopLookMs);
             continue;
@@ -44,6 +87,7 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
         if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
+        lastTaken = std::chrono::steady_clock::now();
     }
     return true;
 }
@@ -80,7 +124,8 @@ std::vector<std::string> ffmpegArguments(PictureScale scale, const std::string& 
             "-movflags", "+faststart", "-f", "mp4", plainFilePath(outputPath)};
 }
 
-VideoRecorder::VideoRecorder(const std::string& path, PictureScale scale) : file_(path) {
+VideoRecorder::VideoRecorder(const std::string& path, PictureScale scale)
+    : file_(path), idleLimitMs_(limitMs(idleLimitMs)), exitLimitMs_(limitMs(exitLimitMs)) {
     // ffmpeg opens the file itself; ours only holds the name.
     file_.close();
     std::vector<std::string> arguments = ffmpegArguments(scale, file_.writePath());
@@ -162,8 +207,13 @@ void VideoRecorder::frameCompleted(const Frame& frame) {
         *out++ = static_cast<std::uint8_t>(rgb >> 8);
         *out++ = static_cast<std::uint8_t>(rgb);
     }
-    if (writeAll(input_, packed_.data(), packed_.size())) {
+    if (writeAll(input_, packed_.data(), packed_.size(), idleLimitMs_)) {
         ++written_;
+    } else if (errno == ETIMEDOUT) {
+        // It may never read again: it is not waited for.
+        error_ = "ffmpeg took no frame for " + secondsText(idleLimitMs_) + " and was ended";
+        ::kill(pid_, SIGKILL);
+        endedStalled_ = true;
     } else {
         error_ = errno == EPIPE ? "ffmpeg stopped reading the frames"
                  : errno == EINTR
@@ -186,6 +236,27 @@ int VideoRecorder::waitForFfmpeg() {
     return status;
 }
 
+std::optional<int> VideoRecorder::waitForFfmpeg(std::int64_t limitMs) {
+    // Looked at often at first, as a healthy ffmpeg ends soon after its input, then every 20 ms.
+    const auto start = std::chrono::steady_clock::now();
+    for (int pauseMs = 1; pid_ > 0; pauseMs = std::min(pauseMs * 2, 20)) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_ || (ended < 0 && errno != EINTR)) {
+            pid_ = -1;
+            unregisterChildProcess();
+            return status;
+        }
+        if (msSince(start) >= limitMs) {
+            ::kill(pid_, SIGKILL);
+            waitForFfmpeg();
+            return std::nullopt;
+        }
+        ::poll(nullptr, 0, pauseMs);
+    }
+    return 0;
+}
+
 std::string VideoRecorder::ffmpegMessage() const {
     // The last line it wrote, with our temporary name put back to the one asked for.
     std::string text;
@@ -206,15 +277,33 @@ std::string VideoRecorder::ffmpegMessage() const {
 
 void VideoRecorder::finish() {
     endInput();
-    const int status = waitForFfmpeg();
+    // A second for every minute of video beside the base: the faststart pass rewrites the file.
+    const std::int64_t videoMs =
+        std::int64_t{written_} * dotsPerLine * linesPerFrame * 1000 / dotClockHz;
+    const std::int64_t limit = exitLimitMs_ + videoMs * exitLimitMsPerVideoMinute / 60'000;
+    const std::optional<int> ended = waitForFfmpeg(limit);
     std::string failure = error_;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!ended) {
+        const std::string how =
+            "ffmpeg did not end within " + secondsText(limit) + " of the last frame and was ended";
+        failure = failure.empty() ? how : failure + "; " + how;
+    } else if (!WIFEXITED(*ended) || WEXITSTATUS(*ended) != 0) {
+        const int status = *ended;
         const std::string how =
             WIFEXITED(status) ? "ffmpeg exited with status " + std::to_string(WEXITSTATUS(status))
                               : "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
-        failure = failure.empty() ? how : failure + "; " + how;
-        const std::string message = ffmpegMessage();
-        if (!message.empty()) failure += ": " + message;
+        // Our own kill of a stalled encoder is already told.
+        if (!endedStalled_) {
+            failure = failure.empty() ? how : failure + "; " + how;
+            const std::string message = ffmpegMessage();
+            if (!message.empty()) failure += ": " + message;
+        }
+    } else if (failure.empty() && file_.kind() != OutputFile::Kind::inPlace) {
+        // Exit status 0 is not proof: ffmpeg has been seen to end with 0 over a file it could
+        // not finish on a full disk.
+        if (const std::optional<std::string> problem = mp4Problem(file_.writePath())) {
+            failure = "ffmpeg reported success but wrote no valid video: " + *problem;
+        }
     }
     if (!failure.empty()) throw std::runtime_error(cannotWrite(file_.path(), failure));
 }

@@ -3,12 +3,16 @@
 // nearest neighbour before the encoder so that pixel art does not smear, tagged BT.709, H.264
 // in MP4 whatever the file's extension says. ffmpeg is started with an argument vector, never
 // through a shell, and writes a temporary file that commit() renames; its messages are kept
-// apart and the last one is quoted if it fails.
+// apart and the last one is quoted if it fails. Its exit status 0 is not taken on trust: the
+// file must be a complete MP4 (mp4_check.h) before it gets its name. ffmpeg cannot hold the
+// tool for ever: one that takes no byte of the frames for 30 s, or that has not ended 60 s
+// (and a second per minute of video) after the last frame, is killed and the recording fails.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +47,10 @@ class VideoRecorder : public FrameSink {
 
   private:
     void endInput();
+    // Waits for ffmpeg to end and returns its wait status.
     int waitForFfmpeg();
+    // The same for at most limitMs; then kills it and returns nothing.
+    std::optional<int> waitForFfmpeg(std::int64_t limitMs);
     std::string ffmpegMessage() const;
 
     OutputFile file_;
@@ -53,6 +60,9 @@ class VideoRecorder : public FrameSink {
     std::vector<std::uint8_t> packed_;
     int written_ = 0;
     std::string error_;
+    std::int64_t idleLimitMs_;   // the most ffmpeg may go without taking a byte
+    std::int64_t exitLimitMs_;   // the most it may take to end after the last frame, at the least
+    bool endedStalled_ = false;  // killed for taking no frame
 };
 
 }  // namespace title1

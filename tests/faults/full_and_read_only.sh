@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # title1-capture writing into a real read-only file system and into a real one that fills up on
-# the way (a tmpfs of one 4 KiB page): one line on stderr naming the file, a failing status, and nothing
+# the way (a tmpfs of one 4 KiB page, and one of 64 KiB for the real ffmpeg, which can fill it
+# during its faststart rewrite and still exit 0): one line on stderr naming the file, a failing status, and nothing
 # left behind, neither under the name asked for nor as a temporary. The file systems are
 # mounted in a private user and mount namespace, so no privileges are needed; where the
 # machine allows no such namespace the test is skipped.
@@ -14,7 +15,7 @@ if ! unshare -rm true 2> /dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/ro" "$work/full"
+mkdir -p "$work/ro" "$work/full" "$work/small"
 
 # Runs one case inside the namespace: mounts, runs the tool in the folder, and reports the
 # exit status, the stderr lines and what the folder holds afterwards.
@@ -25,7 +26,8 @@ run_case() {
         work=$1 folder=$2 capture=$3
         shift 3
         mount -t tmpfs -o size=64k tmpfs "$work/ro" && mount -o remount,ro "$work/ro" &&
-            mount -t tmpfs -o size=4k tmpfs "$work/full" || exit 99
+            mount -t tmpfs -o size=4k tmpfs "$work/full" &&
+            mount -t tmpfs -o size=64k tmpfs "$work/small" || exit 99
         cd "$work/$folder"
         "$capture" "$@" > /dev/null 2> "$work/stderr"
         echo "status $?"
@@ -63,5 +65,14 @@ expect_clean_failure "trace filling the file system" full t.jsonl --trace t.json
 expect_clean_failure "still filling the file system" full s.png --png 2.5:s.png --scale 8
 expect_clean_failure "frames filling the file system" full frames --frames frames
 expect_clean_failure "still fits, GIF does not" full a.gif --png 2.5:s.png --gif a.gif
+if command -v ffmpeg > /dev/null; then
+    expect_clean_failure "video filling the file system" small v.mp4 --video v.mp4
+    expect_clean_failure "video filling the file system at once" full v.mp4 --video v.mp4
+elif [ -n "${CI:-}" ]; then
+    echo "FAIL: ffmpeg is missing (scripts/setup.sh installs it)"
+    failed=$((failed + 1))
+else
+    echo "skipped the video cases: ffmpeg is missing"
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

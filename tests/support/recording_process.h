@@ -31,6 +31,7 @@ struct Launch {
     std::optional<std::string> pathOnly;   // PATH replaced (no ffmpeg at all)
     std::optional<rlim_t> fileSizeLimitBytes;
     std::optional<mode_t> umask;
+    std::vector<std::pair<std::string, std::string>> environment;  // set beside the inherited
 };
 
 struct Running {
@@ -69,6 +70,9 @@ inline Running startCapture(const TempDir& dir, const Launch& launch) {
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
         }
         if (launch.umask) ::umask(*launch.umask);
+        for (const auto& [name, value] : launch.environment) {
+            if (::setenv(name.c_str(), value.c_str(), 1) != 0) ::_exit(127);
+        }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -125,6 +129,20 @@ inline std::string fakeFfmpeg(const TempDir& dir, const std::string& body) {
     fs::permissions(script, fs::perms::owner_all);
     return folder.string();
 }
+
+// The smallest file that passes for a finished MP4 at its top level ('ftyp', 'moov', 'mdat'),
+// and a shell command that writes it to the file named by $last.
+inline const std::string minimalMp4(
+    "\0\0\0\x10"
+    "ftypisom\0\0\2\0"
+    "\0\0\0\x08"
+    "moov"
+    "\0\0\0\x08"
+    "mdat",
+    32);
+inline const std::string writeMinimalMp4 =
+    "printf '\\000\\000\\000\\020ftypisom\\000\\000\\002\\000\\000\\000\\000\\010moov"
+    "\\000\\000\\000\\010mdat' > \"$last\"\n";
 
 // A shell command run in dir.work(), its standard error kept in dir.root()/"shell-stderr".
 // Returns the exit status, with the error output appended to *err when given.

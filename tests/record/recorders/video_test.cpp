@@ -50,9 +50,9 @@ TEST_P(CaptureVideoThroughFake, GetsTheArgumentsAndEveryFrame) {
     const std::string argsFile = (dir.root() / "ffmpeg-args").string();
     const std::string bytesFile = (dir.root() / "ffmpeg-bytes").string();
     Launch launch;
-    launch.pathFirst = fakeFfmpeg(dir, "printf '%s\\n' \"$@\" > '" + argsFile + "'\n" + "cat > '" +
-                                           bytesFile + "'\n" + "for last; do :; done\n" +
-                                           "printf 'made by ffmpeg' > \"$last\"\n");
+    launch.pathFirst =
+        fakeFfmpeg(dir, "printf '%s\\n' \"$@\" > '" + argsFile + "'\n" + "cat > '" + bytesFile +
+                            "'\n" + "for last; do :; done\n" + writeMinimalMp4);
     launch.args = {"--video", c.file, "--key", "esc@1.1"};
     launch.args.insert(launch.args.end(), c.options.begin(), c.options.end());
     const ProcessResult result = runRecording(dir, launch);
@@ -67,7 +67,7 @@ TEST_P(CaptureVideoThroughFake, GetsTheArgumentsAndEveryFrame) {
                                 "\\.[0-9]+\\.tmp")))
         << args.back();
     EXPECT_EQ(args, ffmpegArguments(c.scale, args.back().substr(2)));
-    EXPECT_EQ(readFile(dir.work() / c.file), "made by ffmpeg");
+    EXPECT_EQ(readFile(dir.work() / c.file), minimalMp4);
     EXPECT_EQ(dir.contents(), std::set<std::string>({c.file}));
 
     // Every scan-out frame as 320x200 RGB, in order.
@@ -101,6 +101,7 @@ struct FailingCase {
     std::string name;
     std::optional<std::string> fakeBody;  // none: no ffmpeg on PATH at all
     std::vector<std::string> told;        // what the one line must say
+    bool shortLimits = false;             // a second for ffmpeg to read and to end
 };
 
 void PrintTo(const FailingCase& c, std::ostream* os) {
@@ -122,6 +123,7 @@ TEST_P(CaptureVideoFailing, OneLineAndNothingLeft) {
         fs::create_directory(dir.root() / "empty-bin");
         launch.pathOnly = (dir.root() / "empty-bin").string();
     }
+    if (c.shortLimits) launch.environment = {{"TITLE1_TEST_ENCODER_LIMIT_MS", "1000"}};
     const ProcessResult result = runRecording(dir, launch);
     EXPECT_EQ(result.exitStatus, 1);
     expectOneLineNaming(result, "v.mp4");
@@ -145,7 +147,27 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{
             "StopsReadingButSucceeds", "head -c 1000 > /dev/null\nexit 0\n", {"stopped reading"}},
         FailingCase{"ReadsAllButFails", "cat > /dev/null\nexit 1\n", {"status 1"}},
-        FailingCase{"Killed", "kill -9 $$\n", {"signal 9"}}),
+        FailingCase{"Killed", "kill -9 $$\n", {"signal 9"}},
+        // Exit status 0 over no video: the file is read back before it gets its name.
+        FailingCase{"SucceedsWritingNothing",
+                    "cat > /dev/null\nfor last; do :; done\n: > \"$last\"\n",
+                    {"reported success but wrote no valid video: the file is empty"}},
+        FailingCase{"SucceedsWritingGarbage",
+                    "cat > /dev/null\nfor last; do :; done\n"
+                    "head -c 5000 /dev/urandom > \"$last\"\n",
+                    {"reported success but wrote no valid video"}},
+        // A faststart pass cut short: the boxes promise more than the file holds.
+        FailingCase{"SucceedsWritingATruncatedMp4",
+                    "cat > /dev/null\nfor last; do :; done\n"
+                    "printf '\\000\\000\\000\\020ftypisom\\000\\000\\002\\000"
+                    "\\000\\000\\020\\000moov' > \"$last\"\n",
+                    {"wrote no valid video: the 'moov' box at byte 16 runs past the end"}},
+        // An encoder that holds the tool: ended after the (shortened) limits.
+        FailingCase{"NeverReads", "exec sleep 1000\n", {"took no frame for 1 s"}, true},
+        FailingCase{"NeverEnds",
+                    "cat > /dev/null\nexec sleep 1000\n",
+                    {"did not end within 1.", "s of the last frame"},
+                    true}),
     [](const auto& info) { return info.param.name; });
 
 std::string commandOutput(const std::string& command) {

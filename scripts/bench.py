@@ -1,0 +1,601 @@
+#!/usr/bin/env python3
+"""Measures title1's whole-run figures on this machine, in one go, and writes them to
+docs/performance.md: the headless show at three speeds, the GIF and frame recordings, the window
+under a private Xvfb and the terminal under a private tmux (their --stats figures) against the
+floors measured in the same run, the terminal table (sizes and colour levels in tmux, sixel in
+xterm), a 20 KB/s link, the grey share of palette colours, the web build's sizes and its page in
+Chromium (tests/web/bench.js) when it has been built, and the micro-benchmarks.
+
+Headless runs are timed one by one from the kernel's own accounting of the child (os.wait4:
+user and system CPU to the microsecond) and a monotonic wall clock read around it, over enough
+repetitions that the median resolves tenths of a millisecond; the spread (10th to 90th
+percentile) is given with it. A live-host goal is judged twice: in absolute terms, and against
+the floor measured in the same run (the host's figure less the floor's must meet the limit):
+  - live floor: the shared live loop (pacer, virtual PC, --stats) presenting nothing
+    (benchmarks/live_floor), the least any live host can cost and the pacing the machine allows;
+  - window floor: the plainest SDL presenter of the same frames (benchmarks/window_floor).
+
+  scripts/bench.sh [BUILD_DIR] [--jobs N] [--repeat N] [--pairs N] [--only PART,...]
+                   [--output FILE]
+
+PART: headless, recordings, window, terminal, slow-link, xterm, grey, web, micro (default all).
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+PARTS = ["headless", "recordings", "window", "terminal", "slow-link", "xterm", "grey", "web",
+         "micro"]
+
+
+def have(tool):
+    return shutil.which(tool) is not None
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    at = (len(ordered) - 1) * share
+    low = int(at)
+    high = min(low + 1, len(ordered) - 1)
+    return ordered[low] + (ordered[high] - ordered[low]) * (at - low)
+
+
+def run_measured(command, stdout=subprocess.DEVNULL, cwd=None, env=None):
+    """Runs a command to its end; returns (wall s, cpu s, peak MiB, exit status)."""
+    start = time.perf_counter_ns()
+    child = subprocess.Popen(command, stdout=stdout, cwd=cwd, env=env)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = (time.perf_counter_ns() - start) / 1e9
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, child.returncode
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.build = (ROOT / args.build).resolve()
+        self.capture = str(self.build / "bin" / "title1-capture")
+        self.work = Path(tempfile.mkdtemp(prefix="title1-bench-"))
+        model = next((line.split(":", 1)[1].strip() for line in
+                      subprocess.run(["lscpu"], capture_output=True, text=True).stdout.splitlines()
+                      if line.startswith("Model name:")), "unknown CPU")
+        self.machine_short = f"{model}, {os.cpu_count()} cores"
+        self.rows, self.goals, self.micro, self.terminal_table = [], [], [], []
+        self.floor = {}  # the live floor's --stats and whole-process figures
+        self.children = []
+
+    # Tables.
+    def row(self, figure, value, command):
+        self.rows.append(f"| {figure} | {value} | `{command}` | {self.machine_short} |")
+
+    def goal(self, name, figure, met, floor_text="", over_floor_met=None):
+        """A goal: its figure, whether it is met in absolute terms, and against the floor."""
+        verdict = "met" if met else "not met"
+        over = "" if over_floor_met is None else ("met" if over_floor_met else "not met")
+        self.goals.append(f"| {name} | {figure} | {floor_text or '-'} | {verdict} | "
+                          f"{over or '-'} |")
+
+    def live_goal(self, name, figure, limit, floor, unit="", digits=4):
+        """An at-most goal of a live host, judged as it is and over the live floor."""
+        over = figure - floor
+        self.goal(name, f"{figure:.{digits}f}{unit}", figure <= limit,
+                  f"{floor:.{digits}f}{unit} (over it: {over:.{digits}f}{unit})", over <= limit)
+
+    def command_line(self, args):
+        return " ".join(["title1-capture", *args])
+
+    # Parts.
+    def headless(self):
+        for speed in [None, "0", "1000000"]:
+            args = [] if speed is None else ["--loops-per-second", speed]
+            walls, cpus = [], []
+            emulated = None
+            for _ in range(self.args.repeat):
+                with open(self.work / "summary.json", "w") as out:
+                    wall, cpu, _, status = run_measured([self.capture, *args, "--summary"], out)
+                if status != 0:
+                    sys.exit(f"bench: {self.command_line(args)} ended with status {status}")
+                walls.append(wall)
+                cpus.append(cpu)
+                emulated = json.loads((self.work / "summary.json").read_text())["duration"]
+            wall = statistics.median(walls)
+            cpu = statistics.median(cpus)
+            label = ("headless whole show, " +
+                     ("default speed" if speed is None else f"{speed} loops per second"))
+            spread = (f"{percentile(walls, 0.1) * 1e3:.2f}-{percentile(walls, 0.9) * 1e3:.2f} ms "
+                      f"(10th-90th percentile), {min(walls) * 1e3:.2f}-{max(walls) * 1e3:.2f} ms "
+                      f"all")
+            self.row(f"{label}: wall time, median of {len(walls)}",
+                     f"{wall * 1e3:.2f} ms, {spread}; CPU {cpu * 1e3:.2f} ms; "
+                     f"show {emulated} s emulated", self.command_line(args))
+            self.row(f"{label}: emulated s per wall s (median run)", f"{emulated / wall:,.0f}",
+                     self.command_line(args))
+            if speed is None:
+                self.goal("headless whole show at least 200 times real time",
+                          f"{emulated / wall:,.0f}x (spread {emulated / percentile(walls, 0.9):,.0f}"
+                          f"-{emulated / percentile(walls, 0.1):,.0f}x)", emulated / wall >= 200)
+                print(f"headless: {wall * 1e3:.2f} ms median of {len(walls)}, {spread}",
+                      file=sys.stderr)
+
+    def record_median(self, args, runs=3):
+        walls = []
+        out = self.work / "out"
+        for _ in range(runs):
+            shutil.rmtree(out, ignore_errors=True)
+            out.mkdir()
+            wall, _, _, status = run_measured([self.capture, *args], cwd=out)
+            if status != 0:
+                sys.exit(f"bench: {self.command_line(args)} ended with status {status}")
+            walls.append(wall)
+        return statistics.median(walls)
+
+    def recordings(self):
+        out = self.work / "out"
+        wall = self.record_median(["--gif", "show.gif"])
+        ours = (out / "show.gif").stat().st_size
+        self.goal("GIF of the whole show in at most 0.2 s", f"{wall:.3f} s", wall <= 0.2)
+        self.row("GIF of the whole show (scale 2): wall time, median of 3",
+                 f"{wall:.3f} s, {ours} bytes", self.command_line(["--gif", "show.gif"]))
+        if have("gifsicle"):
+            walls = [run_measured(["gifsicle", "-O3", str(out / "show.gif"), "-o",
+                                   str(out / "optimised.gif")])[0] for _ in range(3)]
+            theirs = (out / "optimised.gif").stat().st_size
+            version = subprocess.run(["gifsicle", "--version"], capture_output=True,
+                                     text=True).stdout.splitlines()[0].split()[-1]
+            self.row(f"the same GIF after gifsicle -O3 ({version})",
+                     f"{statistics.median(walls):.3f} s, {theirs} bytes",
+                     "gifsicle -O3 show.gif -o optimised.gif")
+            self.goal("GIF at most 5 % larger than gifsicle -O3 makes it",
+                      f"{ours / theirs:.3f} of its size", ours <= 1.05 * theirs)
+        wall = self.record_median(["--frames", "frames"])
+        files = list((out / "frames").iterdir())
+        self.row("every frame as PNG: wall time, median of 3",
+                 f"{wall:.3f} s, {len(files)} files, {sum(f.stat().st_size for f in files)} bytes",
+                 self.command_line(["--frames", "frames"]))
+
+    def live_floor(self):
+        """The shared live loop presenting nothing, once per run, for every live goal."""
+        if self.floor:
+            return self.floor
+        out = self.work / "floor.json"
+        with open(out, "w") as file:
+            wall, cpu, peak, _ = run_measured([str(self.build / "benchmarks" / "live_floor")], file)
+        self.floor = json.loads(out.read_text())
+        self.floor.update(wholeCpuOverWall=cpu / wall, wall=wall, peakMiB=peak)
+        self.row("live floor (the live loop presenting nothing): CPU over wall, pacing error, "
+                 "release jitter p99, whole process CPU / wall",
+                 f"{self.floor['cpuOverWall']:.4f}, {self.floor['pacingError']:.5f}, "
+                 f"{self.floor['releaseJitterMs']['p99']:.2f} ms, {cpu / wall:.4f}",
+                 "live_floor")
+        return self.floor
+
+    def stats_rows(self, host, stats, command):
+        self.row(f"{host}: CPU over wall", stats["cpuOverWall"], command)
+        self.row(f"{host}: pacing error", stats["pacingError"], command)
+        self.row(f"{host}: frames skipped", stats["framesSkipped"], command)
+        self.row(f"{host}: release jitter p99", f"{stats['releaseJitterMs']['p99']} ms", command)
+
+    def latency_row(self, host, stats, command):
+        latency = ", ".join(f"{v:.2f}" for v in stats.get("keyLatencyMs", [])) or "none seen"
+        self.row(f"{host}: key latency", f"{latency} ms", command)
+
+    def start_x(self, screen):
+        display = self.work / "display"
+        display.unlink(missing_ok=True)
+        fd = os.open(display, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+        with open(self.work / "xvfb.err", "w") as err:
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(fd), "-screen", "0",
+                                     f"{screen}x24", "-nolisten", "tcp", "-noreset"],
+                                    pass_fds=[fd], stdout=err, stderr=err)
+        os.close(fd)
+        self.children.append(xvfb)
+        for _ in range(200):
+            if display.read_text().strip():
+                break
+            time.sleep(0.05)
+        env = dict(os.environ, DISPLAY=":" + display.read_text().strip(), SDL_VIDEODRIVER="x11")
+        return xvfb, env
+
+    def stop(self, child):
+        child.terminate()
+        child.wait()
+
+    def window_process(self, command, size, env, out):
+        """Runs a windowed command to its end, resizing its window to SIZE once shown."""
+        start = time.perf_counter_ns()
+        with open(out, "w") as file:
+            child = subprocess.Popen(command, stdout=file, env=env)
+        if size:
+            for _ in range(400):
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                        str(child.pid)], capture_output=True, text=True,
+                                       env=env).stdout.split()
+                if found:
+                    subprocess.run(["xdotool", "windowsize", found[0], *size.split("x")], env=env)
+                    break
+                time.sleep(0.01)
+        _, _, usage = os.wait4(child.pid, 0)
+        wall = (time.perf_counter_ns() - start) / 1e9
+        return usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss / 1024
+
+    def window_size(self, screen, size):
+        pairs = self.args.pairs
+        xvfb, env = self.start_x(screen)
+        runs = []
+        for _ in range(pairs):
+            cpu, wall, peak = self.window_process([self.capture, "--window", "--stats"], size,
+                                                  env, self.work / "window.json")
+            fcpu, fwall, fpeak = self.window_process(
+                [str(self.build / "benchmarks" / "window_floor"), size], None, env,
+                self.work / "wfloor.json")
+            loop = json.loads((self.work / "window.json").read_text())["cpuOverWall"]
+            floor = json.loads((self.work / "wfloor.json").read_text())["cpuOverWall"]
+            runs.append(dict(loop=loop, floor=floor, ratio=loop / floor, cpu=cpu, wall=wall,
+                             peak=peak, fcpu=fcpu, fwall=fwall, fpeak=fpeak))
+        self.stop(xvfb)
+        med = {key: statistics.median(r[key] for r in runs) for key in runs[0]}
+        label = f"window {size} on Xvfb {screen}, CPU drawing"
+        command = "title1-capture --window --stats"
+        self.row(f"{label}: --stats cpuOverWall (median of {pairs})", f"{med['loop']:.5f}", command)
+        self.row(f"{label}: whole process CPU / wall",
+                 f"{med['cpu']:.4f} s / {med['wall']:.4f} s = {med['cpu'] / med['wall']:.4f}",
+                 command)
+        self.row(f"{label}: peak memory", f"{med['peak']:.1f} MiB", command)
+        self.row(f"{label}: floor cpuOverWall, whole CPU / wall, peak",
+                 f"{med['floor']:.5f}; {med['fcpu']:.4f} s / {med['fwall']:.4f} s; "
+                 f"{med['fpeak']:.1f} MiB", f"window_floor {size}")
+        self.row(f"{label}: in the loop over the floor (median of pairs)", f"{med['ratio']:.3f}x",
+                 f"{command} vs window_floor")
+        if size == "960x720":
+            share = med["cpu"] / med["wall"]
+            floor_share = med["fcpu"] / med["fwall"]
+            self.live_goal("window whole process at most 0.02 of a core (960x720; floor: "
+                           "window_floor)", share, 0.02, floor_share)
+            self.live_goal("window peak memory at most 40 MiB (960x720; floor: window_floor)",
+                           med["peak"], 40, med["fpeak"], " MiB", 1)
+            self.goal("window loop at most 1.3x the floor (960x720)", f"{med['ratio']:.3f}x",
+                      med["ratio"] <= 1.3, f"window_floor {med['floor']:.5f}", med["ratio"] <= 1.3)
+
+    def window(self):
+        if not (have("Xvfb") and have("xdotool")):
+            return
+        floor = self.live_floor()
+        self.window_size("1280x1024", "960x720")
+        self.window_size("3200x2000", "2560x1600")
+        xvfb, env = self.start_x("1280x1024")
+        with open(self.work / "window.json", "w") as out:
+            subprocess.run([self.capture, "--window", "--stats"], stdout=out, env=env, check=True)
+        stats = json.loads((self.work / "window.json").read_text())
+        self.stats_rows("window under Xvfb (960x720)", stats, "title1-capture --window --stats")
+        self.live_goal("window pacing error under 0.01", stats["pacingError"], 0.01,
+                       floor["pacingError"], digits=5)
+        with open(self.work / "window-key.json", "w") as out:
+            app = subprocess.Popen([self.capture, "--window", "--stats"], stdout=out, env=env)
+            time.sleep(3)
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)],
+                                   capture_output=True, text=True, env=env).stdout.split()
+            if found:
+                subprocess.run(["xdotool", "windowfocus", "--sync", found[0], "key", "space"],
+                               env=env)
+            app.wait()
+        self.latency_row("window under Xvfb (960x720)",
+                         json.loads((self.work / "window-key.json").read_text()),
+                         "title1-capture --window --stats, xdotool key space at about 3 s")
+        self.stop(xvfb)
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-S", str(self.work / "tmux.sock"), *args],
+                              capture_output=True, text=True, check=check).stdout
+
+    def in_terminal(self, size, env, key_at=None):
+        """The terminal host in a fresh tmux pane of SIZE; its --stats read back from the pane."""
+        columns, rows = size.split("x")
+        self.tmux("kill-server", check=False)
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "bench", "-x", columns, "-y", rows,
+                  "-c", str(self.work), "env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color "
+                  "PS1='$ ' bash --norc --noprofile")
+        self.tmux("set-option", "-g", "status", "off")
+        done = self.work / "done"
+        done.unlink(missing_ok=True)
+        self.tmux("send-keys", "-t", "bench",
+                  f"clear; env {env} {self.capture} --terminal --stats 2> err; touch done", "Enter")
+        if key_at:
+            time.sleep(key_at)
+            self.tmux("send-keys", "-t", "bench", "Space")
+        for _ in range(600):
+            if done.exists():
+                break
+            time.sleep(0.05)
+        pane = self.tmux("capture-pane", "-p", "-J", "-t", "bench")
+        found = [line[line.index('{"pacingError"'):] for line in pane.splitlines()
+                 if '{"pacingError"' in line]
+        self.tmux("kill-server", check=False)
+        return json.loads(found[-1]) if found else None
+
+    def terminal(self):
+        if not have("tmux"):
+            return
+        command = "title1-capture --terminal --stats"
+        stats = self.in_terminal("160x50", "COLORTERM=truecolor")
+        self.stats_rows("terminal under tmux (160x50)", stats, command)
+        self.row("terminal under tmux (160x50): bytes per frame, median",
+                 stats["bytesPerFrame"]["median"], command)
+        # The terminal table: each size at each colour level, bytes, CPU and pacing.
+        for size, levels in [("80x24", ["24bit", "256", "16"]), ("160x50", ["24bit", "256", "16"]),
+                             ("320x120", ["24bit", "256"])]:
+            for level in levels:
+                s = self.in_terminal(size, f"TITLE1_COLOURS={level}")
+                if s is None:
+                    continue
+                pacing = ("< 0.01 %" if s["pacingError"] < 1e-4
+                          else f"{100 * s['pacingError']:.2f} %")
+                self.terminal_table.append(
+                    f"| {size} | {'24-bit' if level == '24bit' else level} | "
+                    f"{s['bytesWritten']:,} | {100 * s['cpuOverWall']:.2f} % | {pacing} |")
+        stats = self.in_terminal("160x50", "COLORTERM=truecolor", key_at=3)
+        self.latency_row("terminal under tmux (160x50)", stats,
+                         f"{command}, tmux send-keys Space at about 3 s")
+
+    def slow_link(self, *actions):
+        env = {k: v for k, v in os.environ.items() if k != "COLORTERM"}
+        env.update(TERM="xterm-256color", PYTHONCOERCECLOCALE="0")
+        out = subprocess.run(
+            [sys.executable, str(ROOT / "tests/terminal/fake_terminal.py"), "--size", "160x50",
+             "--rate", "20000", "--da1", "?1;2", "--da2", ">84;0;0", "--output",
+             str(self.work / "slow.bin"), *actions, "--", self.capture, "--terminal", "--stats"],
+            capture_output=True, text=True, env=env, check=True).stdout
+        return json.loads(out)
+
+    def slow_link_part(self):
+        floor = self.live_floor()
+        show = json.loads(subprocess.run([self.capture, "--summary"], capture_output=True,
+                                         text=True, check=True).stdout)["duration"]
+        # The floor's own end after its time: the live loop's start-up and its last frame.
+        floor_late = floor["wall"] - show
+        report = self.slow_link()
+        late = report["leftAt"] - show
+        dropped = (self.work / "slow.bin").read_bytes().rsplit(b'"picturesDropped":', 1)
+        dropped = dropped[1].split(b",")[0].decode() if len(dropped) > 1 else "?"
+        self.row("terminal on a 20 KB/s link (160x50, 256 colours): the show's end after its time",
+                 f"{late:.2f} s, {dropped} pictures dropped",
+                 "tests/terminal/fake_terminal.py --rate 20000")
+        self.live_goal("terminal on a 20 KB/s link: the show ends within 0.8 s of its time",
+                       late, 0.8, floor_late, " s", 2)
+        worst = max(self.slow_link("--at", f"{at}:key:\\x20")["leftAt"] - at for at in (4.3, 5.0))
+        self.row("terminal on a 20 KB/s link (160x50): Space to the end, the worst of two "
+                 "(at 4.3 s, 5.0 s)", f"{worst:.2f} s",
+                 "tests/terminal/fake_terminal.py --rate 20000 --at 4.3:key:\\x20")
+        # The floor of a skip: what the show itself plays after the key (the closing curtain),
+        # from a headless run with the key at the same emulated instant.
+        floor_skip = max(json.loads(subprocess.run(
+            [self.capture, "--summary", "--key", f"space@{at}"], capture_output=True, text=True,
+            check=True).stdout)["duration"] - at for at in (4.3, 5.0))
+        self.live_goal("terminal on a 20 KB/s link: Space skips within 1.2 s", worst, 1.2,
+                       floor_skip, " s", 2)
+
+    def xterm(self):
+        if not (have("xterm") and have("Xvfb")):
+            return
+        floor = self.live_floor()
+        script = str(ROOT / "tests/terminal/xterm_e2e.sh")
+        aspect_out = subprocess.run(["bash", script, self.capture, "aspect"], capture_output=True,
+                                    text=True).stdout
+        aspect = next((float(line.split(": ")[1]) for line in aspect_out.splitlines()
+                       if line.startswith("aspect: ")), 0.0)
+        self.row("terminal in xterm (80x24 of 6x13 cells): the picture's width over its height",
+                 f"{aspect} (4:3 = 1.3333)", "tests/terminal/xterm_e2e.sh, from a screenshot")
+        self.goal("terminal in xterm's default font: 4:3 within 4 %", f"{aspect}",
+                  abs(aspect / (4 / 3) - 1) <= 0.04)
+        sixel = subprocess.run(["bash", script, self.capture, "sixel"], capture_output=True,
+                               text=True).stdout
+        exact = cpu = rate = None
+        for line in sixel.splitlines():
+            if line.startswith("lit pixels exact: "):
+                exact = float(line.split(": ")[1])
+            if line.startswith("cpuOverWall: "):
+                cpu = float(line.split(": ")[1].split(",")[0])
+                rate = line.rsplit("bytesPerSecond: ", 1)[1]
+        if cpu is None:
+            return
+        self.row("terminal in xterm -ti vt340 (80x24): sixel, CPU over wall and bytes per second",
+                 f"{cpu}, {rate} B/s, {exact} of the lit pixels exact",
+                 "tests/terminal/xterm_e2e.sh sixel")
+        self.terminal_table.append(f"| xterm 80x24, sixel at 320x200 | exact | {rate} B/s | "
+                                   f"{100 * cpu:.2f} % | - |")
+        self.live_goal("sixel in xterm: CPU at most 0.05 of a core", cpu, 0.05,
+                       floor["cpuOverWall"])
+        self.goal("sixel in xterm: 95 % of the picture's points exact", f"{exact}",
+                  (exact or 0) >= 0.95)
+
+    def grey(self):
+        built = subprocess.run(["cmake", "--build", str(self.build), "-j", str(self.args.jobs),
+                                "--target", "terminal_tests"], capture_output=True)
+        if built.returncode != 0:
+            return
+        out = subprocess.run([str(self.build / "tests" / "terminal_tests"),
+                              "--gtest_filter=GreyShare.*"], capture_output=True, text=True).stdout
+        for size, limit in [("40x12", 30), ("160x50", 10)]:
+            prefix = f"grey share at {size}, 256 colours: "
+            share = next((float(line[len(prefix):].split()[0]) for line in out.splitlines()
+                          if line.startswith(prefix)), 100.0)
+            self.row(f"terminal at 256 colours ({size}): coloured pixels shown grey, whole show",
+                     f"{share} %", "terminal_tests --gtest_filter=GreyShare.*")
+            self.goal(f"terminal at 256 colours ({size}): at most {limit} % of coloured pixels "
+                      "grey", f"{share} %", share <= limit)
+
+    def web(self):
+        site = ROOT / "build-web" / "site"
+        if not site.is_dir():
+            return
+        import gzip
+        for file in sorted(site.iterdir()):
+            data = file.read_bytes()
+            brotli = subprocess.run(
+                ["node", "-e", 'const z=require("node:zlib"),b=require("node:fs").readFileSync('
+                 'process.argv[1]);console.log(z.brotliCompressSync(b,{params:{[z.constants.'
+                 'BROTLI_PARAM_QUALITY]:11}}).length)', str(file)],
+                capture_output=True, text=True).stdout.strip() if have("node") else "?"
+            self.row(f"web site: {file.name}", f"{len(data)} bytes ({len(gzip.compress(data, 9))} "
+                     f"gzipped, {brotli} brotli)", "scripts/build-web.sh")
+        together = sum((site / n).stat().st_size for n in ["index.html", "title1-web.js",
+                                                            "title1-web.wasm"])
+        self.row("web site: index.html, title1-web.js and .wasm together", f"{together} bytes",
+                 "scripts/build-web.sh")
+        single = (site / "title1.html").read_bytes()
+        raw, packed = len(single), len(gzip.compress(single, 9))
+        self.goal("title1.html at most 200 KB raw and 80 KB gzipped",
+                  f"{raw} bytes, {packed} gzipped", raw <= 204800 and packed <= 81920)
+        if not (have("chromium") and (ROOT / "tests/web/node_modules/playwright-core").is_dir()):
+            return
+        d = json.loads(subprocess.run(["node", str(ROOT / "tests/web/bench.js"), str(site), "3"],
+                                      capture_output=True, text=True, check=True).stdout)
+        command = "node tests/web/bench.js build-web/site 3"
+        show_s = 5.884  # the show's emulated length, unskipped
+        for size, r in d["taskOverWall"].items():
+            self.row(f"web page at {size}: main-thread task time over wall, median of 3 (range)",
+                     f"{r['median']:.3f} ({r['min']:.3f}-{r['max']:.3f})", command)
+        task = d["taskOverWall"]["1280x800"]["median"]
+        self.goal("web page at 1280x800: main-thread task time over wall at most 0.06",
+                  f"{task:.3f}", task <= 0.06)
+        for rate, runs in d["throttled"].items():
+            self.row(f"web page, CPU {rate} slower: longest gap between painted frames, 3 runs",
+                     ", ".join(f"{r['paintGapMaxMs']:.0f}" for r in runs) + " ms", command)
+            self.row(f"web page, CPU {rate} slower: the show's wall length, 3 runs",
+                     ", ".join(f"{r['showMs'] / 1000:.2f}" for r in runs) + " s", command)
+            self.row(f"web page, CPU {rate} slower: Escape's latency, 3 runs",
+                     ", ".join(f"{v:.1f}" for r in runs for v in r["keyLatencyMs"]) + " ms",
+                     command)
+        gap = max(r["paintGapMaxMs"] for r in d["throttled"]["4x"])
+        off = max(abs(r["showMs"] / 1000 / show_s - 1) for r in d["throttled"]["4x"])
+        self.goal("web page, CPU 4x slower: no gap between painted frames over 100 ms",
+                  f"{gap:.0f} ms", gap <= 100)
+        self.goal("web page, CPU 4x slower: the show within 10 % of its length",
+                  f"{100 * off:.1f} % off", off <= 0.1)
+        self.row("web page: first picture after navigation, local server, median of 3",
+                 f"{d['firstPictureMs']['median']:.0f} ms", command)
+        for key, name in [("slowLink", "the site"), ("slowLinkGzip", "the site, gzip-encoded"),
+                          ("singleFileSlowLink", "title1.html"),
+                          ("singleFileSlowLinkGzip", "title1.html, gzip-encoded")]:
+            if key in d:
+                self.row(f"web page at 400 kbit/s, 400 ms latency, {name}: first paint / first "
+                         "picture, 3 runs", "; ".join(f"{r['firstPaintMs']:.0f} / "
+                                                      f"{r['firstPictureMs']:.0f} ms"
+                                                      for r in d[key]), command)
+
+    def micro_part(self):
+        units = {"ns": 1, "us": 1e3, "ms": 1e6}
+        out = subprocess.run([str(self.build / "benchmarks" / "platform_benchmark"),
+                              "--benchmark_min_time=0.2", "--benchmark_format=json"],
+                             capture_output=True, text=True, check=True).stdout
+        benchmarks = json.loads(out)["benchmarks"]
+        poll = next(b["real_time"] for b in benchmarks if b["name"] == "pollNothingPending")
+        self.goal("pollEvents with nothing pending at most 2 ns", f"{poll:.2f} ns", poll <= 2)
+        for b in benchmarks:
+            extra = "".join(f", {k} {v * 1e9:.3g} ns" for k, v in b.items()
+                            if k in ("pass", "pixel", "character"))
+            self.micro.append(f"| {b['name']} | {b['real_time'] * units[b['time_unit']]:,.1f} ns"
+                              f"{extra} | `platform_benchmark` | {self.machine_short} |")
+        recording = self.build / "benchmarks" / "recording_benchmark"
+        if recording.exists():
+            out = subprocess.run([str(recording), "--benchmark_min_time=0.2",
+                                  "--benchmark_format=json"], capture_output=True, text=True,
+                                 check=True).stdout
+            for b in json.loads(out)["benchmarks"]:
+                ms = b["real_time"] * units[b["time_unit"]] / 1e6
+                self.micro.append(f"| {b['name']} | {ms:,.1f} ms | `recording_benchmark` | "
+                                  f"{self.machine_short} |")
+
+    def write(self, parts):
+        load = " ".join(Path("/proc/loadavg").read_text().split()[:3])
+        machine = f"{self.machine_short}, {os.uname().sysname} {os.uname().release}, load {load}"
+        when = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
+        lines = [
+            "# Performance", "",
+            f"Measured by `scripts/bench.sh` in one run on {when}, on one machine: {machine}; "
+            f"build `{self.args.build}` (RelWithDebInfo); parts: {', '.join(parts)}. Headless "
+            f"figures are of the whole process, start-up included, timed run by run from the "
+            f"kernel's accounting over {self.args.repeat} runs each (median, and the 10th to 90th "
+            "percentile as its spread); recordings are the median of three. The live hosts' "
+            "figures are their own --stats. A live host's goal is judged as it stands and over "
+            "the floor measured in the same run (the host's figure less the floor's against the "
+            "same limit): the live loop presenting nothing (`live_floor`), or for the window's "
+            "own cost the plainest SDL presenter (`window_floor`).", "",
+            "| figure | value | command | machine |", "|---|---|---|---|", *self.rows, "",
+            "## Goals", "",
+            "| goal | figure | floor (same run) | verdict | over the floor |",
+            "|---|---|---|---|---|", *self.goals, ""]
+        if self.terminal_table:
+            lines += ["## The terminal, whole show", "",
+                      "`title1-capture --terminal --stats` in tmux panes (`TERM=xterm-256color`, "
+                      "the level forced by `TITLE1_COLOURS`), and in xterm `-ti vt340` under Xvfb "
+                      "for sixel:", "",
+                      "| terminal | colours | bytes, whole show | CPU / wall | pacing error |",
+                      "|---|---|---|---|---|", *self.terminal_table, ""]
+        if self.micro:
+            lines += ["## Micro-benchmarks", "",
+                      f"| benchmark | time | program in `{self.args.build}/benchmarks` | machine |",
+                      "|---|---|---|---|", *self.micro]
+        output = Path(self.args.output)
+        output = output if output.is_absolute() else ROOT / output
+        output.write_text("\n".join(lines) + "\n")
+        print(f"wrote {output}", file=sys.stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", nargs="?", default="build-bench")
+    parser.add_argument("--jobs", "-j", type=int, default=os.cpu_count(),
+                        help="build jobs (default: every core)")
+    parser.add_argument("--repeat", type=int, default=200,
+                        help="headless runs per speed (default 200)")
+    parser.add_argument("--pairs", type=int, default=5,
+                        help="window and window_floor runs in turn per size (default 5)")
+    parser.add_argument("--only", default=",".join(PARTS), help="parts, comma-separated")
+    parser.add_argument("--output", default="docs/performance.md")
+    args = parser.parse_args()
+    parts = [p for p in args.only.split(",") if p]
+    unknown = sorted(set(parts) - set(PARTS))
+    if unknown:
+        parser.error(f"unknown parts {unknown}; choose from {PARTS}")
+    if min(args.jobs, args.repeat, args.pairs) < 1:
+        parser.error("--jobs, --repeat and --pairs take a whole number from 1")
+
+    build = str(ROOT / args.build)
+    subprocess.run(["cmake", "-S", str(ROOT), "-B", build, "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTITLE1_BENCHMARKS=ON",
+                    "-DTITLE1_WERROR=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j", str(args.jobs), "--target", "title1-capture",
+                    "window_floor", "live_floor", "platform_benchmark"], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j", str(args.jobs), "--target",
+                    "recording_benchmark"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    bench = Bench(args)
+    steps = {"headless": bench.headless, "recordings": bench.recordings, "window": bench.window,
+             "terminal": bench.terminal, "slow-link": bench.slow_link_part, "xterm": bench.xterm,
+             "grey": bench.grey, "web": bench.web, "micro": bench.micro_part}
+    try:
+        for part in PARTS:
+            if part in parts:
+                steps[part]()
+        bench.write(parts)
+    finally:
+        for child in bench.children:
+            if child.poll() is None:
+                child.terminate()
+                child.wait()
+        subprocess.run(["tmux", "-S", str(bench.work / "tmux.sock"), "kill-server"],
+                       capture_output=True)
+        shutil.rmtree(bench.work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
