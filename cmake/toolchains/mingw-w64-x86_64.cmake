@@ -22,8 +22,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained executable each: no libstdc++, libgcc or winpthread DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# Tests built here run under wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Build-time tools and tests built here run under wine, in the build's own prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../scripts/windows/wine-run.sh)
+# zlib from Debian's mingw package, linked in like the rest (not its DLL).
+set(ZLIB_USE_STATIC_LIBS ON)
 # pkg-config reads only the Windows libraries' files, never the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR} ${TITLE1_WINDOWS_DEPS}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")

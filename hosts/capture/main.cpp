@@ -13,14 +13,19 @@
 #include "hosts/headless/pass_cost.h"
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_stats.h"
-#include "hosts/terminal/play_in_terminal.h"
 #include "hosts/version.h"
+#if TITLE1_LIVE_HOSTS
+#include "hosts/terminal/play_in_terminal.h"
 #include "hosts/window/window_play.h"
+#endif
 #include "process/standard_output.h"
 #include "process/stop_signals.h"
 #include "record/output/output_cleanup.h"
 #include "record/trace/summary.h"
 #include "record/trace/trace_writer.h"
+#ifdef _WIN32
+#include "process/utf16.h"
+#endif
 
 namespace {
 
@@ -32,6 +37,7 @@ int capture(const title1::CaptureOptions& options) {
     if (options.loopsPerSecond) run.costs = costsForLoopsPerSecond(*options.loopsPerSecond);
     run.keys = options.keys;
 
+#if TITLE1_LIVE_HOSTS
     // The window opens first: without a display the tool gives up before it writes anything.
     std::optional<PlayWindow> window;
     if (options.window) {
@@ -55,6 +61,7 @@ int capture(const title1::CaptureOptions& options) {
             return noWindowExitStatus;
         }
     }
+#endif
 
     // Every output is opened before the run, so that one that cannot be written stops the
     // tool before it plays.
@@ -72,6 +79,7 @@ int capture(const title1::CaptureOptions& options) {
     run.frames = outputs.frameSink();
 
     std::optional<LiveRunResult> live;
+#if TITLE1_LIVE_HOSTS
     if (window) live = window->play(run);
     std::optional<TerminalPlay> terminal;
     if (options.terminal) {
@@ -80,6 +88,7 @@ int capture(const title1::CaptureOptions& options) {
         if (!terminal->live) return terminal->exitStatus;
         live = terminal->live;
     }
+#endif
     // A recording cut short by a stop is not made: the outputs go with their temporaries.
     if (stopSignalCaught() != 0 && writesFiles(options)) return 1;
     const RunResult result = live ? live->run : runTitle(run);
@@ -92,19 +101,30 @@ int capture(const title1::CaptureOptions& options) {
                                  result.duration, result.exitStatus};
         printed += summaryJson(phases, figures) + "\n";
     }
+#if TITLE1_LIVE_HOSTS
     if (options.stats && terminal)
         printed += terminalStatsJson(*terminal) + "\n";
-    else if (options.stats && live)
+    else
+#endif
+        if (options.stats && live)
         printed += statsJson(live->stats) + "\n";
     if (!printed.empty() && !finishStandardOutputOrSay("title1-capture", printed)) return 1;
     return result.exitStatus;
 }
 
-}  // namespace
+// What this build cannot do, asked for: one line and status 2, before anything is written.
+std::optional<std::string_view> missingInThisBuild(const title1::CaptureOptions& options) {
+#if !TITLE1_LIVE_HOSTS
+    if (options.window || options.terminal) return "this build has no live host";
+#endif
+#ifdef _WIN32
+    if (options.videoPath) return "this build cannot record video";
+#endif
+    (void)options;
+    return std::nullopt;
+}
 
-int main(int argc, char** argv) {
-    title1::reserveStandardDescriptors();
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+int captureMain(const std::vector<std::string_view>& args) {
     title1::CaptureOptions options;
     try {
         options = title1::parseOptions(args);
@@ -112,6 +132,10 @@ int main(int argc, char** argv) {
             const std::string text = options.help ? std::string(title1::captureUsage)
                                                   : title1::versionText("title1-capture");
             return title1::finishStandardOutputOrSay("title1-capture", text) ? 0 : 1;
+        }
+        if (const std::optional<std::string_view> missing = missingInThisBuild(options)) {
+            std::cerr << "title1-capture: " << *missing << "\n";
+            return badArguments;
         }
         title1::checkOutputPaths(options);
     } catch (const title1::OptionError& error) {
@@ -132,3 +156,29 @@ int main(int argc, char** argv) {
     if (recording && title1::stopSignalCaught() != 0) title1::endByStopSignal();
     return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands over the command line in UTF-16; the program works in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+    title1::reserveStandardDescriptors();
+    std::vector<std::string> texts;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring_view arg(argv[i]);
+        std::optional<std::string> text =
+            title1::utf8FromUtf16(std::u16string(arg.begin(), arg.end()));
+        if (!text) {
+            std::cerr << "title1-capture: argument " << i << " is not valid text\n";
+            return badArguments;
+        }
+        texts.push_back(std::move(*text));
+    }
+    return captureMain(std::vector<std::string_view>(texts.begin(), texts.end()));
+}
+#else
+int main(int argc, char** argv) {
+    title1::reserveStandardDescriptors();
+    return captureMain(std::vector<std::string_view>(argv + 1, argv + argc));
+}
+#endif
