@@ -21,6 +21,9 @@ packages=(
     emscripten nodejs chromium firefox-esr
     # install and package
     help2man desktop-file-utils lintian dpkg-dev file
+    # the Windows build: cross-compilers, zlib for them and dpkg-source for Debian's source
+    # packages of the other libraries; its tests under wine; its zip
+    mingw-w64 libz-mingw-w64-dev dpkg-dev wine zip
 )
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 export DEBIAN_FRONTEND=noninteractive

@@ -42,3 +42,7 @@ tests/determinism/determinism.sh build/bin/title1-capture build-release/bin/titl
 # Each fuzz target for 20 s from its corpus, then clang-tidy over the tree (.clang-tidy).
 scripts/fuzz.sh 20
 scripts/tidy.sh build
+
+# The Windows build, cross-compiled, and its tests under wine against the Linux build's files.
+bash scripts/build-windows.sh "$jobs"
+tests/windows/wine_test.sh build/bin/title1-capture build-windows/out
