@@ -166,7 +166,8 @@ struct OutputIdentity {
     std::string what;  // the option and the name as given, for messages
 
     bool sameAs(const OutputIdentity& other) const {
-        return (file && file == other.file) || (folder == other.folder && name == other.name);
+        return (file && file == other.file) ||
+               (folder == other.folder && native::sameName(name, other.name));
     }
 };
 

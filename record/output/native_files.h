@@ -52,6 +52,10 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> fileIdentity(const std::string& path);
 
+// Whether two names in one folder name one file: the same bytes on POSIX, the same letters in
+// any case on Windows.
+bool sameName(const std::string& a, const std::string& b);
+
 // Whether a file can be opened for writing / a file made in a folder, as far as the system
 // tells before trying (on Windows only a read-only attribute says no: the open decides).
 bool isWritable(const std::string& path);

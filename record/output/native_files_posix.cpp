@@ -79,6 +79,10 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
                         static_cast<std::uint64_t>(file.st_ino)};
 }
 
+bool sameName(const std::string& a, const std::string& b) {
+    return a == b;
+}
+
 bool isWritable(const std::string& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }

@@ -214,6 +214,12 @@ std::optional<FileIdentity> fileIdentity(const std::string& path) {
         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
+bool sameName(const std::string& a, const std::string& b) {
+    const std::wstring first = wide(a), second = wide(b);
+    return CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                                static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+}
+
 bool isWritable(const std::string& path) {
     return isDevice(path) || _waccess(wide(path).c_str(), 2) == 0;
 }

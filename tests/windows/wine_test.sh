@@ -76,6 +76,9 @@ refused_here() { # MESSAGE ARGUMENT...
 check "--window refused" refused_here "this build has no live host" --window
 check "--terminal refused" refused_here "this build has no live host" --terminal
 check "--video refused" refused_here "this build cannot record video" --video a.mp4
+# Windows' names are the same in any case.
+check "one file in two cases refused" refused_here \
+    "--gif 'a.png': the same file as --png 'A.png'" --png 1:A.png --gif a.png
 
 # A second recording replaces the first; NUL takes any number of outputs and makes no file; a
 # name outside ASCII comes through the UTF-16 command line.
