@@ -101,13 +101,12 @@ int capture(const title1::CaptureOptions& options) {
                                  result.duration, result.exitStatus};
         printed += summaryJson(phases, figures) + "\n";
     }
-#if TITLE1_LIVE_HOSTS
+#if TITLE1_LIVE_HOSTS  // --stats comes only with a live host
     if (options.stats && terminal)
         printed += terminalStatsJson(*terminal) + "\n";
-    else
-#endif
-        if (options.stats && live)
+    else if (options.stats && live)
         printed += statsJson(live->stats) + "\n";
+#endif
     if (!printed.empty() && !finishStandardOutputOrSay("title1-capture", printed)) return 1;
     return result.exitStatus;
 }
