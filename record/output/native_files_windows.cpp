@@ -12,9 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cwctype>
 
 #include "process/utf16.h"
+#include "record/output/device_names.h"
 #include "record/output/native_files.h"
 
 namespace title1::native {
@@ -92,18 +92,6 @@ class QueryHandle {
   private:
     HANDLE handle_;
 };
-
-// CON, NUL, COM1...: names the system gives to a device in every folder, with any extension.
-bool isReservedDeviceName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\:");
-    std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    stem = stem.substr(0, stem.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (char& c : stem) c = static_cast<char>(std::towupper(static_cast<unsigned char>(c)));
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
-           stem[3] >= '1' && stem[3] <= '9';
-}
 
 }  // namespace
 
@@ -193,7 +181,7 @@ void removeFolder(const char* path) {
 
 bool isDevice(const std::string& path) {
     const QueryHandle file(path);
-    if (file.get() == INVALID_HANDLE_VALUE) return isReservedDeviceName(path);
+    if (file.get() == INVALID_HANDLE_VALUE) return isWindowsDeviceName(path);
     const DWORD type = GetFileType(file.get());
     return type != FILE_TYPE_DISK && type != FILE_TYPE_UNKNOWN;
 }
