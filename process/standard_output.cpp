@@ -4,6 +4,7 @@
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include <cerrno>
@@ -28,6 +29,16 @@ void reserveStandardDescriptors() {
 #endif
         if (opened >= 0 && opened != fd) ::close(opened);
     }
+}
+
+bool standardErrorIsTerminal() {
+#ifdef _WIN32
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
 }
 
 std::optional<std::string> finishStandardOutput(std::string_view text) {

@@ -1,7 +1,6 @@
 // title1-capture: plays the title headless, flat out, or live with --window or --terminal, and
 // records what it did: a trace, PNG stills, an animated GIF, numbered frames, a video and a
 // summary. The same arguments give the same output every time on the headless virtual PC.
-#include <unistd.h>
 
 #include <iostream>
 #include <memory>
@@ -67,7 +66,7 @@ int capture(const title1::CaptureOptions& options) {
     // tool before it plays.
     CaptureOutputs outputs(options);
     // No progress line over a show that plays in this terminal.
-    if (outputs.recordsPictures() && ::isatty(STDERR_FILENO) && !options.terminal) {
+    if (outputs.recordsPictures() && title1::standardErrorIsTerminal() && !options.terminal) {
         // A run that records nothing costs a few milliseconds and tells the bar its length.
         outputs.showProgress(std::cerr, runTitle(run).duration);
     }
