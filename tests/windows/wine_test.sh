@@ -8,7 +8,8 @@
 #   tests/windows/wine_test.sh [LINUX_CAPTURE] [WINDOWS_BUILD]
 #   (defaults: build/bin/title1-capture, build-windows/out)
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
+# shellcheck source=tests/support/checks.sh
 source tests/support/checks.sh
 need wine x86_64-w64-mingw32-g++-posix
 linux=$(realpath "${1:-build/bin/title1-capture}")
@@ -39,9 +40,12 @@ same_as_linux() { # ARGUMENT...
     status_linux=$?
     (cd "$work/w" && "$wrapper" "$@" > out 2> err)
     status_windows=$?
-    [ "$status_linux" = "$status_windows" ] && cmp -s "$work/l/err" "$work/w/err" &&
-        cmp -s "$work/l/out" "$work/w/out" ||
-        { echo "status $status_linux / $status_windows"; diff "$work/l/err" "$work/w/err"; false; }
+    if [ "$status_linux" != "$status_windows" ] || ! cmp -s "$work/l/err" "$work/w/err" ||
+        ! cmp -s "$work/l/out" "$work/w/out"; then
+        echo "status $status_linux / $status_windows"
+        diff "$work/l/err" "$work/w/err"
+        return 1
+    fi
 }
 mkdir -p "$work/l" "$work/w"
 refusals=(
@@ -82,28 +86,32 @@ check "one file in two cases refused" refused_here \
 
 # A second recording replaces the first; NUL takes any number of outputs and makes no file; a
 # name outside ASCII comes through the UTF-16 command line.
-files_here() { # FOLDER
+files_here() ( # FOLDER
     mkdir -p "$work/$1" && cd "$work/$1" || return 1
     "$linux" --png 4.9:linux.png --png 2:ТУРУМУТ-linux.png > /dev/null &&
         "$wrapper" --png 2:show.png > /dev/null &&
         "$wrapper" --png 4.9:show.png --png 2:ТУРУМУТ.png --gif NUL --trace nul > /dev/null &&
         cmp show.png linux.png && cmp ТУРУМУТ.png ТУРУМУТ-linux.png &&
-        [ "$(ls -A | sort | tr '\n' ' ')" = "linux.png show.png ТУРУМУТ-linux.png ТУРУМУТ.png " ]
-}
+        [ "$(find . -mindepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ')" = \
+            "linux.png show.png ТУРУМУТ-linux.png ТУРУМУТ.png " ]
+)
 check "replaced, NUL, a Cyrillic name" files_here names
 
 # Ctrl+C on the console while the outputs are half-written: the status of a program ended by
 # Ctrl+C, and nothing left behind, neither the temporaries nor the outputs.
-stopped() { # FOLDER ARGUMENT...
+stopped() ( # FOLDER ARGUMENT...
     local folder=$work/$1 status
     shift
     mkdir -p "$folder" && cd "$folder" || return 1
     status=$("$run_wine" "$windows_build/tests/console_stop.exe" . "$exe" "$@" 2> err) ||
         { cat err; return 1; }
     status=${status%$'\r'}
-    [ "$status" = c000013a ] && [ -z "$(ls -A | grep -v '^err$')" ] ||
-        { echo "status $status"; ls -A; false; }
-}
+    if [ "$status" != c000013a ] || [ -n "$(find . -mindepth 1 ! -name err)" ]; then
+        echo "status $status"
+        find . -mindepth 1
+        return 1
+    fi
+)
 check "Ctrl+C during --gif" stopped stop-gif --gif big.gif --scale 6 --trace trace.jsonl
 check "Ctrl+C during --frames" stopped stop-frames --frames frames --scale 4
 
