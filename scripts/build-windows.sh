@@ -18,11 +18,13 @@ version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -1)
 name=title1-$version-windows-x86_64
 stage=build-windows/package/$name
 rm -rf build-windows/package && mkdir -p "$stage"
-x86_64-w64-mingw32-strip -o "$stage/title1-capture.exe" build-windows/out/bin/title1-capture.exe
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2> /dev/null || echo 0)}
+# strip writes the time into the program's header: the epoch's, so that the zip is the same.
+SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip -o "$stage/title1-capture.exe" \
+    build-windows/out/bin/title1-capture.exe
 # Text files with Windows' line ends.
 sed 's/$/\r/' LICENSE > "$stage/LICENSE.txt"
 sed 's/$/\r/' packaging/windows/README-windows.txt > "$stage/README-windows.txt"
-epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2> /dev/null || echo 0)}
 find build-windows/package -exec touch -h -d "@$epoch" {} +
 zip_path=$PWD/build-windows/$name.zip
 rm -f "$zip_path"
