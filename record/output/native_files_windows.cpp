@@ -224,8 +224,18 @@ int processId() {
 }
 
 void freezeForStop() {
-    // Taken for good: the process ends after the stop's actions.
-    AcquireSRWLockExclusive(&filesLock);
+    // Taken for good: the process ends after the stop's actions. A write into a pipe or device
+    // whose reader has stalled could hold it for ever; such an output has no temporary, so
+    // after a bound the stop goes on without the lock rather than hang.
+    // Timed by the tick count: a Sleep(1) lasts a whole timer tick (15.6 ms by default).
+    constexpr ULONGLONG lockWaitMs = 2000;
+    const ULONGLONG start = GetTickCount64();
+    bool locked = false;
+    while (!(locked = TryAcquireSRWLockExclusive(&filesLock) != 0) &&
+           GetTickCount64() - start < lockWaitMs) {
+        Sleep(1);
+    }
+    if (!locked) return;
     for (std::atomic<int>& slot : openFiles) {
         if (const int fd = slot.exchange(0); fd > 0) _close(fd - 1);
     }
