@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -11,11 +15,30 @@ namespace title1 {
 
 void reserveStandardDescriptors() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+#ifdef _WIN32
+        // Bytes as they are: the C library's text mode would add a CR before every LF.
+        if (::_get_osfhandle(fd) != -1) {
+            ::_setmode(fd, _O_BINARY);
+            continue;
+        }
+        const int opened = ::_open("NUL", fd == STDIN_FILENO ? _O_WRONLY : _O_RDONLY);
+#else
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         // open() takes the lowest free number, which is fd: those below it are open by now.
         const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+#endif
         if (opened >= 0 && opened != fd) ::close(opened);
     }
+}
+
+bool standardErrorIsTerminal() {
+#ifdef _WIN32
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
 }
 
 std::optional<std::string> finishStandardOutput(std::string_view text) {

@@ -16,6 +16,11 @@ namespace title1 {
 // meant for the terminal: a write to a closed standard output still fails (EBADF). Call first.
 void reserveStandardDescriptors();
 
+// Whether standard error is a terminal that takes the escape sequences of a progress line. On
+// Windows: a console with virtual terminal processing on (not NUL, which the C library calls a
+// terminal, nor an old console that would print the escapes).
+bool standardErrorIsTerminal();
+
 // Flushes std::cout, writes text to descriptor 1 and closes it. Returns the cause of the first
 // failure ("No space left on device"), or nothing when all of it went out.
 std::optional<std::string> finishStandardOutput(std::string_view text);

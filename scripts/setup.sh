@@ -62,6 +62,9 @@ test_packages=(
     desktop-file-utils lintian dpkg-dev file man-db
     # the clean set-up test makes its Debian in a chroot
     mmdebstrap
+    # the Windows build: cross-compilers, zlib for them and dpkg-source for Debian's source
+    # packages of the other libraries; its tests under wine; its zip
+    mingw-w64 libz-mingw-w64-dev wine zip
 )
 
 packages=("${play_packages[@]}")

@@ -42,3 +42,14 @@ tests/determinism/determinism.sh build/bin/title1-capture build-release/bin/titl
 # Each fuzz target for 20 s from its corpus, then clang-tidy over the tree (.clang-tidy).
 scripts/fuzz.sh 20
 scripts/tidy.sh build
+
+# The Windows build, cross-compiled, and its tests under wine against the Linux build's files
+# (skipped without mingw-w64 or wine, except in CI).
+if command -v x86_64-w64-mingw32-g++-posix > /dev/null || [ -n "${CI:-}" ]; then
+    bash scripts/build-windows.sh "$jobs"
+    wine_status=0
+    tests/windows/wine_test.sh build/bin/title1-capture build-windows/out || wine_status=$?
+    [ "$wine_status" = 0 ] || [ "$wine_status" = 77 ]
+else
+    echo "test.sh: no mingw-w64, the Windows build is skipped (scripts/setup.sh installs it)"
+fi

@@ -1,7 +1,6 @@
 // title1-capture: plays the title headless, flat out, or live with --window or --terminal, and
 // records what it did: a trace, PNG stills, an animated GIF, numbered frames, a video and a
 // summary. The same arguments give the same output every time on the headless virtual PC.
-#include <unistd.h>
 
 #include <csignal>
 
@@ -18,14 +17,19 @@
 #include "hosts/headless/pass_cost.h"
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_stats.h"
-#include "hosts/terminal/play_in_terminal.h"
 #include "hosts/version.h"
+#if TITLE1_LIVE_HOSTS
+#include "hosts/terminal/play_in_terminal.h"
 #include "hosts/window/window_play.h"
+#endif
 #include "process/standard_output.h"
 #include "process/stop_signals.h"
 #include "record/output/output_cleanup.h"
 #include "record/trace/summary.h"
 #include "record/trace/trace_writer.h"
+#ifdef _WIN32
+#include "process/utf16.h"
+#endif
 
 namespace {
 
@@ -42,6 +46,7 @@ int capture(const title1::CaptureOptions& options) {
     if (options.loopsPerSecond) run.costs = costsForLoopsPerSecond(*options.loopsPerSecond);
     run.keys = options.keys;
 
+#if TITLE1_LIVE_HOSTS
     // The window opens first: without a display the tool gives up before it writes anything.
     std::optional<PlayWindow> window;
     if (options.window) {
@@ -69,12 +74,13 @@ int capture(const title1::CaptureOptions& options) {
             return notStartedExitStatus;
         }
     }
+#endif
 
     // Every output is opened before the run, so that one that cannot be written stops the
     // tool before it plays.
     CaptureOutputs outputs(options);
     // No progress line over a show that plays in this terminal.
-    if (outputs.recordsPictures() && ::isatty(STDERR_FILENO) && !options.terminal) {
+    if (outputs.recordsPictures() && title1::standardErrorIsTerminal() && !options.terminal) {
         // A run that records nothing costs a few milliseconds and tells the bar its length.
         outputs.showProgress(std::cerr, runTitle(run).duration);
     }
@@ -86,6 +92,9 @@ int capture(const title1::CaptureOptions& options) {
     run.frames = outputs.frameSink();
 
     std::optional<LiveRunResult> live;
+    std::string stats;                // --stats, printed on every end
+    std::optional<std::string> lost;  // the display's end of the show
+#if TITLE1_LIVE_HOSTS
     if (window) live = window->play(run);
     std::optional<TerminalPlay> terminal;
     if (options.terminal) {
@@ -94,14 +103,14 @@ int capture(const title1::CaptureOptions& options) {
         if (!terminal->live) return terminal->exitStatus;
         live = terminal->live;
     }
-    auto statsText = [&]() -> std::string {
-        if (options.stats && terminal) return terminalStatsJson(*terminal) + "\n";
-        if (options.stats && live) return statsJson(live->stats) + "\n";
-        return {};
-    };
+    if (options.stats && terminal)
+        stats = terminalStatsJson(*terminal) + "\n";
+    else if (options.stats && live)
+        stats = statsJson(live->stats) + "\n";
     // The display, not the viewer, ended the show: never a success.
-    const std::optional<std::string> lost = window ? window->displayLost() : std::nullopt;
+    if (window) lost = window->displayLost();
     if (lost) std::cerr << "title1-capture: " << *lost << "\n";
+#endif
     // A recording cut short by any end before the show's own is not made: the outputs go with
     // their temporaries, the encoder is ended as they go.
     const bool cut = stopSignalCaught() != 0 || (live && live->viewerEnded);
@@ -112,8 +121,7 @@ int capture(const title1::CaptureOptions& options) {
                       << " s of its time; nothing was recorded\n";
         }
         // Printed before a stop signal may end the process.
-        if (const std::string stats = statsText(); !stats.empty())
-            finishStandardOutputOrSay("title1-capture", stats);
+        if (!stats.empty()) finishStandardOutputOrSay("title1-capture", stats);
         return errorExitStatus;
     }
     const RunResult result = live ? live->run : runTitle(run);
@@ -126,17 +134,25 @@ int capture(const title1::CaptureOptions& options) {
                                  result.duration, result.exitStatus};
         printed += summaryJson(phases, figures) + "\n";
     }
-    printed += statsText();
+    printed += stats;
     if (!printed.empty() && !finishStandardOutputOrSay("title1-capture", printed))
         return errorExitStatus;
     return lost ? errorExitStatus : result.exitStatus;
 }
 
-}  // namespace
+// What this build cannot do, asked for: one line and status 2, before anything is written.
+std::optional<std::string_view> missingInThisBuild(const title1::CaptureOptions& options) {
+#if !TITLE1_LIVE_HOSTS
+    if (options.window || options.terminal) return "this build has no live host";
+#endif
+#ifdef _WIN32
+    if (options.videoPath) return "this build cannot record video";
+#endif
+    (void)options;
+    return std::nullopt;
+}
 
-int main(int argc, char** argv) {
-    title1::reserveStandardDescriptors();
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+int captureMain(const std::vector<std::string_view>& args) {
     title1::CaptureOptions options;
     try {
         options = title1::parseOptions(args);
@@ -144,6 +160,10 @@ int main(int argc, char** argv) {
             const std::string text = options.help ? std::string(title1::captureUsage)
                                                   : title1::versionText("title1-capture");
             return title1::finishStandardOutputOrSay("title1-capture", text) ? 0 : 1;
+        }
+        if (const std::optional<std::string_view> missing = missingInThisBuild(options)) {
+            std::cerr << "title1-capture: " << *missing << "\n";
+            return title1::notStartedExitStatus;
         }
         title1::checkOutputPaths(options);
     } catch (const title1::OptionError& error) {
@@ -163,6 +183,36 @@ int main(int argc, char** argv) {
     }
     // A recording stopped, and any hang-up, end by the signal, once the show has answered it.
     const int caught = title1::stopSignalCaught();
-    if ((recording && caught != 0) || caught == SIGHUP) title1::endByStopSignal();
+    bool endBySignal = recording && caught != 0;
+#ifdef SIGHUP
+    endBySignal = endBySignal || caught == SIGHUP;
+#endif
+    if (endBySignal) title1::endByStopSignal();
     return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands over the command line in UTF-16; the program works in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+    title1::reserveStandardDescriptors();
+    std::vector<std::string> texts;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring_view arg(argv[i]);
+        std::optional<std::string> text =
+            title1::utf8FromUtf16(std::u16string(arg.begin(), arg.end()));
+        if (!text) {
+            std::cerr << "title1-capture: argument " << i << " is not valid text\n";
+            return title1::notStartedExitStatus;
+        }
+        texts.push_back(std::move(*text));
+    }
+    return captureMain(std::vector<std::string_view>(texts.begin(), texts.end()));
+}
+#else
+int main(int argc, char** argv) {
+    title1::reserveStandardDescriptors();
+    return captureMain(std::vector<std::string_view>(argv + 1, argv + argc));
+}
+#endif

@@ -1,8 +1,5 @@
 #include "hosts/capture/options.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include <charconv>
@@ -11,6 +8,7 @@
 
 #include "hosts/headless/pass_cost.h"
 #include "record/keys/key_spec.h"
+#include "record/output/native_files.h"
 #include "record/output/output_file.h"
 
 namespace title1 {
@@ -184,23 +182,22 @@ PictureScale pictureScale(const CaptureOptions& options, PictureScale outputDefa
 namespace {
 
 // What an output is on disk, so that two names for one file are found whatever their spelling:
-// the file's device and inode when it exists, and always its folder's with the name in it
-// (after following links), which also tells apart two names of a file yet to be made.
+// the file's identity (device and inode) when it exists, and always its folder's with the name in
+// it (after following links), which also tells apart two names of a file yet to be made.
 struct OutputIdentity {
-    std::optional<std::pair<dev_t, ino_t>> file;
-    std::pair<dev_t, ino_t> folder{};
+    std::optional<native::FileIdentity> file;
+    native::FileIdentity folder{};
     std::string name;
     std::string what;  // the option and the name as given, for messages
 
     bool sameAs(const OutputIdentity& other) const {
-        return (file && file == other.file) || (folder == other.folder && name == other.name);
+        return (file && file == other.file) ||
+               (folder == other.folder && native::sameName(name, other.name));
     }
 };
 
-std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::filesystem::path& path) {
-    struct stat file {};
-    if (::stat(path.c_str(), &file) != 0) return std::nullopt;
-    return std::pair{file.st_dev, file.st_ino};
+std::optional<native::FileIdentity> fileIdentity(const std::filesystem::path& path) {
+    return native::fileIdentity(native::textOf(path));
 }
 
 // A name a numbered frame takes: "frame-" and at least five digits, ".png".
@@ -220,12 +217,12 @@ bool isFrameFileName(const std::string& name) {
 void checkOutputPaths(const CaptureOptions& options) {
     namespace fs = std::filesystem;
     std::vector<OutputIdentity> named;
-    std::optional<std::pair<dev_t, ino_t>> framesFolder;  // an existing --frames folder
+    std::optional<native::FileIdentity> framesFolder;  // an existing --frames folder
     std::string framesWhat;
     auto check = [&](std::string_view option, const std::string& path, bool folder) {
         const std::string what = std::string(option) + " " + inQuotes(path);
         // The name written: a file output follows its links to the end, as OutputFile does.
-        const fs::path file(folder ? path : followLinks(path));
+        const fs::path file = native::pathOf(folder ? path : followLinks(path));
         std::error_code error;
         if (!folder && fs::is_symlink(fs::symlink_status(file, error))) {
             throw OptionError(what + ": more than " + std::to_string(maxSymbolicLinks) +
@@ -237,22 +234,21 @@ void checkOutputPaths(const CaptureOptions& options) {
             throw OptionError(what + ": is not a folder");
         }
         // A device or a pipe is written in place; anything else is made in its folder.
-        const bool inPlace =
-            fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+        const bool inPlace = !folder && native::isDevice(native::textOf(file));
         // Not normalised by its text: "link/../a.gif" is where the link's target's parent is.
         fs::path written = file;
         if (!written.has_filename() && written.has_relative_path()) written = written.parent_path();
         const fs::path parent = written.has_parent_path() ? written.parent_path() : fs::path(".");
         const auto parentIdentity = fileIdentity(parent);
-        if (inPlace ? ::access(file.c_str(), W_OK) != 0
+        if (inPlace ? !native::isWritable(native::textOf(file))
                     : !parentIdentity || !fs::is_directory(parent, error) ||
-                          ::access(parent.c_str(), W_OK | X_OK) != 0) {
+                          !native::isWritableFolder(native::textOf(parent))) {
             throw OptionError(what + (inPlace ? ": is not writable"
                                               : ": its folder does not exist or is not writable"));
         }
         if (inPlace) return;  // /dev/null may take several outputs
-        OutputIdentity identity{fileIdentity(file), *parentIdentity, written.filename().string(),
-                                what};
+        OutputIdentity identity{fileIdentity(file), *parentIdentity,
+                                native::textOf(written.filename()), what};
         if (folder) {
             framesFolder = identity.file;
             framesWhat = what;

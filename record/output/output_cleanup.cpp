@@ -1,14 +1,18 @@
 #include "record/output/output_cleanup.h"
 
 #include <signal.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+
+#include "record/output/native_files.h"
 
 namespace title1 {
 namespace {
@@ -33,30 +37,33 @@ void removeFrameFolder(const char* folder, int count) {
         char name[frameFileNameSize];
         frameFileName(i, name);
         std::strcpy(path + length + 1, name);  // fits: checked against frameFileNameSize
-        ::unlink(path);
+        native::removeFile(path);
     }
-    ::rmdir(folder);
+    native::removeFolder(folder);
 }
 
 // Async-signal-safe, as the stop actions must be.
 void endChild() {
     const int savedErrno = errno;
+#ifndef _WIN32  // the Windows build starts no encoder
     if (const pid_t pid = child.exchange(0); pid > 0) {
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     }
+#endif
     errno = savedErrno;
 }
 
 void removeTemporaries() {
     const int savedErrno = errno;
+    native::freezeForStop();
     for (Slot& slot : slots) {
         const char* path = slot.path.load();
         if (path == nullptr) continue;
         if (const std::atomic<int>* count = slot.frameCount.load()) {
             removeFrameFolder(path, count->load());
         } else {
-            ::unlink(path);
+            native::removeFile(path);
         }
     }
     errno = savedErrno;
@@ -96,7 +103,9 @@ void installOutputCleanup(StopPolicy policy) {
     installStopSignals(policy);
     setStopAction(StopStage::endChildren, endChild);
     setStopAction(StopStage::removeTemporaries, removeTemporaries);
+#ifdef SIGXFSZ
     ::signal(SIGXFSZ, SIG_IGN);  // a file size limit shows as a failed write (EFBIG)
+#endif
 }
 
 int registerTemporaryFile(const char* path) {

@@ -1,14 +1,12 @@
 #include "record/recorders/frames_recorder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "record/encode/png_writer.h"
+#include "record/output/native_files.h"
 #include "record/output/output_cleanup.h"
 #include "record/output/output_file.h"
 
@@ -18,27 +16,28 @@ FramesRecorder::FramesRecorder(std::string folder, PictureScale scale)
     : folder_(std::move(folder)), scale_(scale) {
     namespace fs = std::filesystem;
     std::error_code ignored;
-    folderExisted_ = fs::is_directory(folder_, ignored);
+    folderExisted_ = fs::is_directory(native::pathOf(folder_), ignored);
     // Inside an existing folder, so that the files can be renamed into it; beside a new one,
     // so that the whole folder appears at once.
-    fs::path name = fs::path(folder_).lexically_normal();
+    fs::path name = native::pathOf(folder_).lexically_normal();
     if (!name.has_filename()) name = name.parent_path();  // "frames/"
     const fs::path parent = name.has_parent_path() ? name.parent_path() : fs::path(".");
     // ".title1-frames.PID.tmp" inside, ".NAME.PID.tmp" beside. Built by appending: GCC 12 at -O3
     // misreports `"literal" + std::string` as an overlapping copy (-Wrestrict).
     std::string staging = folderExisted_ ? ".title1-frames" : ".";
-    if (!folderExisted_) staging += name.filename().string();
+    if (!folderExisted_) staging += native::textOf(name.filename());
     staging += '.';
-    staging += std::to_string(::getpid());
+    staging += std::to_string(native::processId());
     staging += ".tmp";
-    staging_ = ((folderExisted_ ? fs::path(folder_) : parent) / staging).string();
-    if (::mkdir(staging_.c_str(), 0777) != 0) {
+    staging_ = native::textOf((folderExisted_ ? native::pathOf(folder_) : parent) /
+                              native::pathOf(staging));
+    if (!native::makeFolder(staging_)) {
         throw std::runtime_error(cannotWrite(folder_, std::strerror(errno)));
     }
     try {
         cleanupSlot_ = registerTemporaryFrameFolder(staging_.c_str(), &namedFiles_);
     } catch (const std::runtime_error& error) {
-        ::rmdir(staging_.c_str());
+        native::removeFolder(staging_.c_str());
         throw std::runtime_error(cannotWrite(folder_, error.what()));
     }
 }
@@ -54,8 +53,8 @@ std::string FramesRecorder::fileIn(const std::string& folder, int index) const {
 }
 
 void FramesRecorder::removeStaging() {
-    for (int i = 0; i < namedFiles_.load(); ++i) ::unlink(fileIn(staging_, i).c_str());
-    ::rmdir(staging_.c_str());
+    for (int i = 0; i < namedFiles_.load(); ++i) native::removeFile(fileIn(staging_, i).c_str());
+    native::removeFolder(staging_.c_str());
     unregisterTemporary(cleanupSlot_);
     cleanupSlot_ = -1;
 }
@@ -92,12 +91,12 @@ void FramesRecorder::commit() {
     if (folderExisted_) {
         for (int i = 0; i < namedFiles_.load(); ++i) {
             const std::string target = fileIn(folder_, i);
-            if (::rename(fileIn(staging_, i).c_str(), target.c_str()) != 0) {
+            if (!native::replaceFile(fileIn(staging_, i), target)) {
                 throw std::runtime_error(cannotWrite(target, std::strerror(errno)));
             }
         }
-        ::rmdir(staging_.c_str());
-    } else if (::rename(staging_.c_str(), folder_.c_str()) != 0) {
+        native::removeFolder(staging_.c_str());
+    } else if (!native::moveFolder(staging_, folder_)) {
         throw std::runtime_error(cannotWrite(folder_, std::strerror(errno)));
     }
     committed_ = true;
