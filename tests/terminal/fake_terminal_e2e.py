@@ -24,6 +24,10 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHOW_SECONDS = 5.884  # the whole show, emulated
+# How late a run may end and still count as on time: the goal's figures are for a release build;
+# a sanitizer build (TITLE1_INSTRUMENTED_BUILD) draws several times slower, and is only held to
+# ending at all.
+LATE_LIMIT = 20.0 if os.environ.get("TITLE1_INSTRUMENTED_BUILD") else 2.5
 VT420 = "?64;1;2;6;9;15;16;17;18;21;22;28"
 VT340 = "?63;1;2;4;6;9;15;16;22;28"
 VT100 = "?1;2"
@@ -224,7 +228,8 @@ def slow_link(capture, case):
                                     ["--rate", "20000"], work)
             late = (report["leftAt"] or 99) - SHOW_SECONDS
             check("the show ends with status 0", report["status"] == 0)
-            check("it keeps its pace at 20 KB/s (%.2f s late; the goal is 0.8)" % late, late < 2.5)
+            check("it keeps its pace at 20 KB/s (%.2f s late; the goal is 0.8)" % late,
+                  late < LATE_LIMIT)
             check("--stats counts the pictures dropped",
                   stats is not None and stats.get("picturesDropped", 0) > 0, str(stats))
             check("modes given back", report.get("modesRestored") is True)
@@ -233,7 +238,7 @@ def slow_link(capture, case):
                                                   "--at", "4.3:key:\\x20"], work)
             took = (report["leftAt"] or 99) - report["actions"][0]
             check("Space skips at 20 KB/s (%.2f s to the end; the goal is 1.2)" % took,
-                  took < 2.5)
+                  took < LATE_LIMIT)
             check("ended with status 0", report["status"] == 0)
         else:  # slow-link-stop
             report, _, _ = play(capture, [], {}, ["--size", "160x50", "--rate", "20000",
@@ -336,7 +341,7 @@ def hostile(capture):
         check(name + ": ended with status 0", report["status"] == 0, str(report["status"]))
         check(name + ": modes given back", report.get("modesRestored") is True)
         late = (report["leftAt"] or 99) - SHOW_SECONDS
-        check(name + ": on time (%.2f s late; the goal is 0.8)" % late, late < 2.5)
+        check(name + ": on time (%.2f s late; the goal is 0.8)" % late, late < LATE_LIMIT)
         check(name + ": bounded memory (%d KiB)" % report["maxRssKiB"],
               report["maxRssKiB"] < 256 * 1024)
         presented = (stats or {}).get("framesPresented", 0)

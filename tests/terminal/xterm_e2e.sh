@@ -190,7 +190,11 @@ case "$case" in
         check "--stats: bytes per second" python3 -c "import sys; sys.exit(0 if float('$(stats_field bytesPerSecond)') > 0 else 1)"
         cpu=$(stats_field cpuOverWall)
         echo "cpuOverWall: $cpu, bytesPerSecond: $(stats_field bytesPerSecond)"
-        check "CPU well under a core (sanity bound)" python3 -c "import sys; sys.exit(0 if float('$cpu') < 0.25 else 1)"
+        # A sanity bound, which a loop that never waits exceeds; the sanitizer build draws
+        # several times slower and is held only to less than a whole core.
+        cpu_bound=0.25
+        [ -n "${TITLE1_INSTRUMENTED_BUILD:-}" ] && cpu_bound=0.95
+        check "CPU well under a core (sanity bound)" python3 -c "import sys; sys.exit(0 if float('$cpu') < $cpu_bound else 1)"
         ;;
     *)
         echo "unknown case $case"
