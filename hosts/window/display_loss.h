@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name of Display
 struct wl_display;
 
 namespace title1 {
