@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Serves the web site that scripts/build-web.sh made, on this machine only, and prints its
 # address. Any static file server does as well: the site needs no special headers (a public
-# site should send some: docs/NOTES-web.md says which, with an nginx configuration).
+# site should send some: docs/web.md says which, with an nginx configuration).
 #
 # Usage: scripts/serve-web.sh [PORT] [SITE_DIR]      (defaults 8000 and build-web/site)
 set -euo pipefail

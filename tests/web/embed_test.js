@@ -21,7 +21,7 @@ if (!["chromium", "firefox"].includes(browserName) || !siteDir) {
   console.error("usage: node embed_test.js chromium|firefox SITE_DIR");
   process.exit(2);
 }
-const notes = path.join(__dirname, "../../docs/NOTES-web.md");
+const notes = path.join(__dirname, "../../docs/web.md");
 
 // The embed snippet of the site owners' notes, with the site's address put in.
 function snippet(siteUrl) {

@@ -1,5 +1,5 @@
 // The site served by Debian's nginx with the site owners' configuration from their notes (the
-// ```nginx block of docs/NOTES-web.md, run as it stands but for the folder): the program and
+// ```nginx block of docs/web.md, run as it stands but for the folder): the program and
 // the page's files gzip-encoded and cached for good, index.html revalidated, the policy sent;
 // in Chromium the page plays under it, shows its progress while the encoded program arrives on
 // a slow link, and a visitor who comes back after a new build gets the new program.
@@ -21,7 +21,7 @@ if (!siteDir) {
   console.error("usage: node nginx_test.js SITE_DIR");
   process.exit(2);
 }
-const notes = path.join(__dirname, "../../docs/NOTES-web.md");
+const notes = path.join(__dirname, "../../docs/web.md");
 const nginx = findOnPath("nginx") || ["/usr/sbin/nginx"].find((p) => fs.existsSync(p));
 
 function location(folder) {
