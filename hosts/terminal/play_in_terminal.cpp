@@ -10,6 +10,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "hosts/exit_status.h"
 #include "hosts/live/live_stats.h"
 #include "hosts/terminal/detect/answers.h"
 #include "hosts/terminal/detect/environment.h"
@@ -24,7 +25,6 @@
 namespace title1 {
 namespace {
 
-constexpr int refusedStatus = 2;
 // Sixel colour registers of a terminal that does not say: a VT340's.
 constexpr int assumedColourRegisters = 16;
 
@@ -79,12 +79,12 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
     const TerminalEnvironment environment = terminalEnvironment();
     if (const auto refused = forcedChoiceError(environment)) {
         std::cerr << program << ": " << *refused << "\n";
-        result.exitStatus = refusedStatus;
+        result.exitStatus = notStartedExitStatus;
         return result;
     }
     if (const auto tooSmall = terminalTooSmall()) {
         std::cerr << program << ": " << *tooSmall << "\n";
-        result.exitStatus = refusedStatus;
+        result.exitStatus = notStartedExitStatus;
         return result;
     }
     const std::optional<TerminfoEntry> terminfo = loadTerminfo(environment.term, terminfoPlaces());
