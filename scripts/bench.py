@@ -32,8 +32,11 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-PARTS = ["headless", "recordings", "window", "terminal", "slow-link", "xterm", "grey", "web",
-         "micro"]
+PARTS = ["headless", "recordings", "window", "displays", "remote-x", "terminal", "slow-link",
+         "xterm", "grey", "web", "micro"]
+
+
+SETUP_SECTION = "## Set-up on a clean Debian 12"
 
 
 def have(tool):
@@ -187,13 +190,14 @@ class Bench:
         latency = ", ".join(f"{v:.2f}" for v in stats.get("keyLatencyMs", [])) or "none seen"
         self.row(f"{host}: key latency", f"{latency} ms", command)
 
-    def start_x(self, screen):
+    def start_x(self, screen, depth=24, tcp=False):
         display = self.work / "display"
         display.unlink(missing_ok=True)
         fd = os.open(display, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+        listen = ["-listen", "tcp", "-ac"] if tcp else ["-nolisten", "tcp"]
         with open(self.work / "xvfb.err", "w") as err:
             xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(fd), "-screen", "0",
-                                     f"{screen}x24", "-nolisten", "tcp", "-noreset"],
+                                     f"{screen}x{depth}", *listen, "-noreset"],
                                     pass_fds=[fd], stdout=err, stderr=err)
         os.close(fd)
         self.children.append(xvfb)
@@ -289,6 +293,126 @@ class Bench:
         self.latency_row("window under Xvfb (960x720)",
                          json.loads((self.work / "window-key.json").read_text()),
                          "title1-capture --window --stats, xdotool key space at about 3 s")
+        self.stop(xvfb)
+
+    def whole_window_run(self, command, env):
+        """One unskipped --window --stats run: (CPU s, wall s, peak MiB, its --stats)."""
+        out = self.work / "display-run.json"
+        cpu, wall, peak = self.window_process(command, None, env, out)
+        stats = next((json.loads(line) for line in out.read_text().splitlines()
+                      if '"framesPresented"' in line), {})
+        return cpu, wall, peak, stats
+
+    def display_row(self, label, runs, command):
+        cpu = statistics.median(r[0] for r in runs)
+        wall = statistics.median(r[1] for r in runs)
+        peak = statistics.median(r[2] for r in runs)
+        self.row(f"{label}: whole process CPU / wall, peak memory (median of {len(runs)})",
+                 f"{cpu:.3f} s / {wall:.3f} s = {cpu / wall:.4f}; {peak:.1f} MiB", command)
+        return cpu / wall, peak
+
+    def displays(self):
+        """The window at 960x720 on X screens of each depth and under a Wayland compositor that
+        draws on the CPU, side by side in one run."""
+        if not (have("Xvfb") and have("xdotool")):
+            return
+        command = [self.capture, "--window", "--stats"]
+        shares = {}
+        for depth in [24, 16, 30, 8]:
+            xvfb, env = self.start_x("1280x1024", depth)
+            runs = [self.whole_window_run(command, env) for _ in range(self.args.pairs)]
+            self.stop(xvfb)
+            shares[depth] = self.display_row(f"window 960x720 on a {depth}-bit X screen (Xvfb)",
+                                             runs, "title1-capture --window --stats")
+        x11_share = shares[24][0]
+        self.goal("window on a 16-bit X screen at most 1.5x the 24-bit one's CPU share",
+                  f"{shares[16][0] / x11_share:.2f}x", shares[16][0] <= 1.5 * x11_share)
+        if not (have("sway") and have("setpriv")):
+            return
+        for scale in [1, 2]:
+            compositor, env = self.start_sway(scale)
+            if compositor is None:
+                continue
+            runs = [self.whole_window_run(command, env) for _ in range(self.args.pairs)]
+            self.stop(compositor)
+            share, peak = self.display_row(
+                f"window under sway (headless, pixman) at output scale {scale}", runs,
+                "title1-capture --window --stats, WAYLAND_DISPLAY set")
+            if scale == 1:
+                self.goal("window under Wayland without a GPU at most 2x X11's CPU share (sway "
+                          "pixman against Xvfb 24-bit, same run)",
+                          f"{share:.4f} against {x11_share:.4f}", share <= 2 * x11_share)
+                self.goal("window under Wayland without a GPU: peak memory at most 40 MiB",
+                          f"{peak:.1f} MiB", peak <= 40)
+
+    def start_sway(self, scale):
+        """A headless sway drawing with pixman, run as nobody when this runs as root (sway will
+        not run as root); returns the compositor and the environment for a client."""
+        runtime = self.work / f"sway-{scale}"
+        runtime.mkdir(mode=0o700)
+        (runtime / "config").write_text(f"output * resolution 1280x1024 scale {scale}\n")
+        as_user = []
+        if os.getuid() == 0:
+            os.chmod(self.work, 0o711)
+            shutil.chown(runtime, "nobody")
+            as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        with open(runtime / "sway.log", "w") as log:
+            compositor = subprocess.Popen(
+                [*as_user, "env", "-i", f"PATH={os.environ['PATH']}", f"HOME={runtime}",
+                 f"XDG_RUNTIME_DIR={runtime}", "WLR_BACKENDS=headless",
+                 "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "sway", "-c",
+                 str(runtime / "config")], stdout=log, stderr=log)
+        self.children.append(compositor)
+        for _ in range(200):
+            sockets = sorted(p.name for p in runtime.glob("wayland-?"))
+            if sockets:
+                env = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER")}
+                env.update(XDG_RUNTIME_DIR=str(runtime), WAYLAND_DISPLAY=sockets[0])
+                return compositor, env
+            time.sleep(0.05)
+        self.stop(compositor)
+        print(f"bench: sway did not start: {(runtime / 'sway.log').read_text()[-300:]}",
+              file=sys.stderr)
+        return None, None
+
+    def remote_x(self):
+        """The window on an X server reached over TCP without shared memory (the client in an
+        IPC namespace of its own), behind a link of limited rate: how late the show ends."""
+        if not (have("Xvfb") and have("unshare")):
+            return
+        show_s, skipped_s = 5.884, 3.085  # unskipped; with Esc at 2.5 s
+        xvfb, env = self.start_x("1280x1024", tcp=True)
+        target = 6000 + int(env["DISPLAY"][1:])
+        for rate, name in [(125_000_000, "1 Gbit/s"), (12_500_000, "100 Mbit/s"),
+                           (2_500_000, "20 Mbit/s")]:
+            port_file = self.work / "proxy-port"
+            port_file.unlink(missing_ok=True)
+            proxy = subprocess.Popen([sys.executable, str(ROOT / "tests/window/rate_limit_proxy.py"),
+                                      str(target), str(rate), str(port_file)])
+            self.children.append(proxy)
+            for _ in range(200):
+                if port_file.exists() and port_file.read_text().strip():
+                    break
+                time.sleep(0.05)
+            remote = dict(env, DISPLAY=f"127.0.0.1:{int(port_file.read_text()) - 6000}")
+            for keys, length in [([], show_s), (["--key", "esc@2.5"], skipped_s)]:
+                command = ["unshare", "--ipc", self.capture, "--window", "--stats", *keys]
+                _, wall, _, stats = self.whole_window_run(command, remote)
+                what = "unskipped" if not keys else "Esc at 2.5 s"
+                self.row(f"window over TCP X without shared memory at {name}, {what}: process "
+                         "wall time over the show's length; pictures shown / dropped",
+                         f"{wall:.2f} s for {length} s ({wall - length:+.2f} s); "
+                         f"{stats.get('framesPresented', '?')} / {stats.get('framesSkipped', '?')}",
+                         "unshare --ipc title1-capture --window --stats " + " ".join(keys))
+                limit = {"100 Mbit/s": 0.5, "20 Mbit/s": 1.5}.get(name)
+                if limit is not None and not keys:
+                    self.goal(f"remote X at {name}: the show ends within {limit} s of its time",
+                              f"{wall - length:+.2f} s", wall - length <= limit)
+                if name == "100 Mbit/s" and keys:
+                    self.goal("remote X at 100 Mbit/s: Esc's curtain within 0.5 s of its time",
+                              f"{wall - length:+.2f} s", wall - length <= 0.5)
+            self.stop(proxy)
         self.stop(xvfb)
 
     def tmux(self, *args, check=True):
@@ -553,6 +677,14 @@ class Bench:
                       "|---|---|---|---|", *self.micro]
         output = Path(self.args.output)
         output = output if output.is_absolute() else ROOT / output
+        # The clean set-up's figures take a Debian of their own (tests/install/clean_setup.sh):
+        # measured apart, kept as they are.
+        if output.exists():
+            before = output.read_text()
+            start = before.find(SETUP_SECTION)
+            if start >= 0:
+                end = before.find("\n## ", start + len(SETUP_SECTION))
+                lines += ["", before[start:end if end >= 0 else len(before)].rstrip()]
         output.write_text("\n".join(lines) + "\n")
         print(f"wrote {output}", file=sys.stderr)
 
@@ -588,6 +720,7 @@ def main():
 
     bench = Bench(args)
     steps = {"headless": bench.headless, "recordings": bench.recordings, "window": bench.window,
+             "displays": bench.displays, "remote-x": bench.remote_x,
              "terminal": bench.terminal, "slow-link": bench.slow_link_part, "xterm": bench.xterm,
              "grey": bench.grey, "web": bench.web, "micro": bench.micro_part}
     try:
