@@ -541,23 +541,27 @@ class Bench:
 
     def grey(self):
         built = subprocess.run(["cmake", "--build", str(self.build), "-j", str(self.args.jobs),
-                                "--target", "terminal_tests"], capture_output=True)
+                                "--target", "terminal_draw_tests"], capture_output=True)
         if built.returncode != 0:
             return
-        out = subprocess.run([str(self.build / "tests" / "terminal_tests"),
+        out = subprocess.run([str(self.build / "tests" / "terminal_draw_tests"),
                               "--gtest_filter=GreyShare.*"], capture_output=True, text=True).stdout
         for size, limit in [("40x12", 30), ("160x50", 10)]:
             prefix = f"grey share at {size}, 256 colours: "
             share = next((float(line[len(prefix):].split()[0]) for line in out.splitlines()
                           if line.startswith(prefix)), 100.0)
             self.row(f"terminal at 256 colours ({size}): coloured pixels shown grey, whole show",
-                     f"{share} %", "terminal_tests --gtest_filter=GreyShare.*")
+                     f"{share} %", "terminal_draw_tests --gtest_filter=GreyShare.*")
             self.goal(f"terminal at 256 colours ({size}): at most {limit} % of coloured pixels "
                       "grey", f"{share} %", share <= limit)
 
     def web(self):
-        site = ROOT / "build-web" / "site"
-        if not site.is_dir():
+        # scripts/build-web.sh's folder, or the one scripts/test.sh builds it in.
+        site = next((folder for folder in [ROOT / "build-web" / "site", ROOT / "build/web/site"]
+                     if folder.is_dir()), None)
+        if site is None:
+            print("bench: no web site built (scripts/build-web.sh): its figures are left out",
+                  file=sys.stderr)
             return
         import gzip
         for file in sorted(site.iterdir()):
