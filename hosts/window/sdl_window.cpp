@@ -148,7 +148,11 @@ bool SdlWindow::makeRenderer() {
 SdlWindow::~SdlWindow() {
     // With the connection lost there is nothing to close: SDL would wait without end for the
     // server's answers. What it holds goes with the process, which ends next.
-    if (system_ && system_->connectionLost()) return;
+    // The presenter, which draws on that connection too, is let go the same way.
+    if (system_ && system_->connectionLost()) {
+        static_cast<void>(presenter_.release());
+        return;
+    }
     presenter_.reset();  // the picture on its way arrives first; it draws in the window
     if (scaledTexture_) SDL_DestroyTexture(scaledTexture_);
     if (frameTexture_) SDL_DestroyTexture(frameTexture_);
