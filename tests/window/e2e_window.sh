@@ -88,6 +88,31 @@ start_x() {
     done
 }
 
+# A server for a case that kills it: on a number of its own, far above those -displayfd hands out
+# from 0, since servers that other tests start while a killed one's lock is still there race to
+# take its number over, and two of them can end up believing it is theirs.
+start_x_to_kill() {
+    need Xvfb xdotool
+    local number
+    for _ in $(seq 20); do
+        number=$((2000 + RANDOM % 20000))
+        [ -e "/tmp/.X$number-lock" ] && continue
+        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset 2>"$out/xvfb.err" &
+        xvfb_pid=$!
+        export DISPLAY=":$number" SDL_VIDEODRIVER=x11
+        unset WAYLAND_DISPLAY
+        for _ in $(seq 200); do
+            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    done
+    echo "Xvfb did not start: $(cat "$out/xvfb.err")"
+    exit 1
+}
+
 # A display reached over TCP at $1 bytes a second, without shared memory: Xvfb listens on TCP
 # behind a rate-limiting proxy, and the program runs in an IPC namespace of its own (as a remote
 # client's segments are out of the server's reach). Sets $remote_display for the program; tools
@@ -145,17 +170,21 @@ await_window() {
 # the dozen (-displayfd) can, while one of them tries a number another holds, take that one's
 # socket for a moment.
 launch_and_await_window() {
-    launch "$@"
-    await_window && return 0
-    if ! kill -0 "$app_pid" 2>/dev/null && grep -q "no display could be opened" "$out/app.err" &&
-        xdotool getdisplaygeometry >/dev/null 2>&1; then
-        echo "note: no display for a moment; launched again"
-        wait "$app_pid" 2>/dev/null
+    local attempt
+    for attempt in 1 2 3 4; do
         launch "$@"
-        await_window
-    else
-        return 1
-    fi
+        await_window && return 0
+        if [ "$attempt" -lt 4 ] && ! kill -0 "$app_pid" 2>/dev/null &&
+            grep -q "no display could be opened" "$out/app.err" &&
+            xdotool getdisplaygeometry >/dev/null 2>&1; then
+            echo "note: no display for a moment; launched again"
+            wait "$app_pid" 2>/dev/null
+            sleep 0.5
+        else
+            return 1
+        fi
+    done
+    return 1
 }
 
 # Why await_window found no window: the program's end, or how long it ran without one.
@@ -211,6 +240,12 @@ end_show_by() {
         kill -KILL "$xvfb_pid"
         wait "$xvfb_pid" 2>/dev/null
         xvfb_pid=""
+        # A killed server leaves its lock and socket behind; servers that other tests start at
+        # the same moment race to take such a stale number over, and two of them can end up
+        # believing it is theirs. Cleared at once, as the server itself would have.
+        local number=${DISPLAY#:}
+        number=${number%%.*}
+        rm -f "/tmp/.X$number-lock" "/tmp/.X11-unix/X$number"
         ;;
     compositor)
         kill -KILL "$helper_pid"
@@ -712,7 +747,7 @@ lost)
     # (The server is killed last: each run gets a server of its own.)
     for end in windowkill server; do
         for program in title1 title1-capture; do
-            start_x
+            start_x_to_kill
             command=("$title1")
             [ "$program" = title1-capture ] && command=("$capture" --window --stats)
             if ! launch_and_await_window "${command[@]}"; then
@@ -745,7 +780,7 @@ cut)
         "sigterm video 143"; do
         read -r end output expected <<<"$run"
         rm -rf "$out/rec" && mkdir "$out/rec"
-        [ -z "$xvfb_pid" ] && start_x
+        [ -z "$xvfb_pid" ] && start_x_to_kill
         if ! launch_and_await_window "$capture" --window --stats --trace "$out/rec/t.jsonl" \
             --"$output" "$out/rec/show.$output"; then
             fail "$end: no window appeared ($(no_window_because)): $(cat "$out/app.err")"
