@@ -61,14 +61,6 @@ OutputFile::OutputFile(std::string path, Kind kind) : path_(std::move(path)), ki
         case Kind::exclusive:
             writePath_ = path_;
             fd_ = native::openForWriting(path_, native::OpenFor::exclusive);
-            if (fd_ < 0) break;
-            try {
-                cleanupSlot_ = registerTemporaryFile(writePath_.c_str());
-            } catch (const std::runtime_error& error) {
-                native::closeFile(fd_);
-                native::removeFile(writePath_.c_str());
-                throw std::runtime_error(cannotWrite(path_, error.what()));
-            }
             break;
         case Kind::replaceByRename:
             target_ = followLinks(path_);
@@ -77,17 +69,19 @@ OutputFile::OutputFile(std::string path, Kind kind) : path_(std::move(path)), ki
                 fd_ = native::openForWriting(writePath_, native::OpenFor::exclusive);
                 if (fd_ < 0 && errno != EEXIST) break;
             }
-            if (fd_ < 0) break;
-            try {
-                cleanupSlot_ = registerTemporaryFile(writePath_.c_str());
-            } catch (const std::runtime_error& error) {
-                native::closeFile(fd_);
-                native::removeFile(writePath_.c_str());
-                throw std::runtime_error(cannotWrite(path_, error.what()));
-            }
             break;
     }
     if (fd_ < 0) throw std::runtime_error(cannotWrite(path_, std::strerror(errno)));
+    // A file made for this output goes with a stop until it is committed.
+    if (kind_ == Kind::exclusive || kind_ == Kind::replaceByRename) {
+        try {
+            cleanupSlot_ = registerTemporaryFile(writePath_.c_str());
+        } catch (const std::runtime_error& error) {
+            native::closeFile(fd_);
+            native::removeFile(writePath_.c_str());
+            throw std::runtime_error(cannotWrite(path_, error.what()));
+        }
+    }
     buffer_.reserve(bufferBytes);
 }
 
