@@ -88,6 +88,20 @@ start_x() {
     done
 }
 
+# Starts weston drawing into the Xvfb, its socket title1-wayland in $runtime; its pid in
+# $helper_pid.
+start_weston() {
+    XDG_RUNTIME_DIR="$runtime" weston --backend=x11-backend.so --socket=title1-wayland \
+        --width=1024 --height=768 --no-config --idle-time=0 --log="$out/weston.log" \
+        >"$out/weston.out" 2>&1 &
+    helper_pid=$!
+    for _ in $(seq 400); do
+        [ -S "$runtime/title1-wayland" ] && break
+        sleep 0.05
+    done
+    [ -S "$runtime/title1-wayland" ] || fail "weston did not start: $(tail -3 "$out/weston.log")"
+}
+
 # A server for a case that kills it: on a number of its own, far above those -displayfd hands out
 # from 0, since servers that other tests start while a killed one's lock is still there race to
 # take its number over, and two of them can end up believing it is theirs.
@@ -627,15 +641,7 @@ wayland)
     # which SDL 2 cannot start without).
     runtime="$out/runtime"
     mkdir -m 700 "$runtime"
-    XDG_RUNTIME_DIR="$runtime" weston --backend=x11-backend.so --socket=title1-wayland \
-        --width=1024 --height=768 --no-config --idle-time=0 --log="$out/weston.log" \
-        >"$out/weston.out" 2>&1 &
-    helper_pid=$!
-    for _ in $(seq 400); do
-        [ -S "$runtime/title1-wayland" ] && break
-        sleep 0.05
-    done
-    [ -S "$runtime/title1-wayland" ] || fail "weston did not start: $(tail -3 "$out/weston.log")"
+    start_weston
     mkdir "$out/shots" "$out/frames"
     # Wayland only: no X display, no SDL variables, Mesa's CPU rasteriser.
     launch env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER XDG_RUNTIME_DIR="$runtime" \
@@ -812,15 +818,7 @@ wayland-lost)
     runtime="$out/runtime"
     mkdir -m 700 "$runtime"
     for output in none gif; do
-        XDG_RUNTIME_DIR="$runtime" weston --backend=x11-backend.so --socket=title1-wayland \
-            --width=1024 --height=768 --no-config --idle-time=0 --log="$out/weston.log" \
-            >"$out/weston.out" 2>&1 &
-        helper_pid=$!
-        for _ in $(seq 400); do
-            [ -S "$runtime/title1-wayland" ] && break
-            sleep 0.05
-        done
-        [ -S "$runtime/title1-wayland" ] || fail "weston did not start: $(tail -3 "$out/weston.log")"
+        start_weston
         rm -rf "$out/rec" && mkdir "$out/rec"
         recording=()
         [ "$output" = gif ] && recording=(--gif "$out/rec/show.gif")
