@@ -41,8 +41,11 @@ void SDLCALL onMessage(void* userdata, void*, unsigned int message, Uint64 wPara
     const WindowsKeyDown key{static_cast<std::uint16_t>(wParam),
                              static_cast<std::uint32_t>(lParam)};
     if (const auto press = pcPressFromWindowsKey(key, keyboardState())) {
-        static_cast<std::vector<LivePress>*>(userdata)->push_back(
-            {*press, SteadyWallClock().now()});
+        // The message's time is the tick count's, in whole milliseconds: how long ago it came.
+        const DWORD agoMs = GetTickCount() - static_cast<DWORD>(GetMessageTime());
+        const WallNs now = SteadyWallClock().now();
+        const WallNs came = agoMs < 1000 ? now - static_cast<WallNs>(agoMs) * 1'000'000 : now;
+        static_cast<std::vector<LivePress>*>(userdata)->push_back({*press, came});
     }
 }
 
