@@ -114,6 +114,23 @@ stopped() ( # FOLDER ARGUMENT...
 check "Ctrl+C during --gif" stopped stop-gif --gif big.gif --scale 6 --trace trace.jsonl
 check "Ctrl+C during --frames" stopped stop-frames --frames frames --scale 4
 
+# A window module that is not this build's is never loaded: cut short, or not a DLL at all.
+module_refused() { # NAME MAKE-MODULE MESSAGE
+    local folder=$work/module-$1
+    mkdir -p "$folder"
+    cp "$exe" "$folder/"
+    eval "$2" > "$folder/title1-window.dll"
+    "$run_wine" "$folder/title1-capture.exe" --window > /dev/null 2> "$folder/err"
+    local status=$?
+    [ "$status" = 2 ] && grep -q "^title1-capture: the window module .*title1-window.dll $3; reinstall title1$" "$folder/err" ||
+        { echo "status $status: $(cat "$folder/err")"; false; }
+}
+dll=$windows_build/bin/title1-window.dll
+check "a window module cut short refused" module_refused cut "head -c 300000 '$dll'" \
+    "is cut short (its sections end past the file's end)"
+check "a text file as the window module refused" module_refused text "echo MZ text" \
+    "is not a shared library (not a Windows DLL)"
+
 # The window, on an X server of its own.
 # shellcheck source=tests/windows/wine_window.sh
 source tests/windows/wine_window.sh

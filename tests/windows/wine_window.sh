@@ -3,7 +3,8 @@
 # in title1.exe's window against title1-capture --png of the same frame, the window's close
 # (WM_DELETE_WINDOW, which wine turns into WM_CLOSE) ending it with status 0, Esc typed into
 # title1-capture.exe --window skipping the show, and --window with scripted keys writing the
-# trace the Linux build writes headless, byte for byte, with --stats after it. Sourced by
+# trace the Linux build writes headless, byte for byte, with --stats after it; F11 to fullscreen
+# and back. Sourced by
 # tests/windows/wine_test.sh, whose checks it adds to: it needs $linux, $windows_build,
 # $run_wine and $work.
 window_tests() {
@@ -88,8 +89,18 @@ window_tests() {
         [ -n "$window" ] || ! kill -0 "$app" 2> /dev/null && break
         sleep 0.05
     done
-    sleep 3
+    # F11 there and back (the window's own key, which the show never sees), then Esc.
+    sleep 1
     [ -n "$window" ] && xdotool windowfocus "$window" 2> /dev/null
+    local sizes=""
+    for _ in 1 2; do
+        xdotool key F11
+        sleep 0.5
+        sizes+="$(xdotool getwindowgeometry "$window" 2> /dev/null | sed -n 's/.*Geometry: //p') "
+    done
+    [ "$sizes" = "1280x1024 960x720 " ] && pass "title1-capture.exe --window: F11 to fullscreen and back" ||
+        fail "title1-capture.exe --window: F11 gave the sizes $sizes"
+    sleep 1
     xdotool key Escape
     wait "$app"
     status=$?
