@@ -52,12 +52,18 @@ window_tests() {
         geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
         [ "$geometry" = 960x720 ] && pass "title1.exe: start size $geometry" ||
             fail "title1.exe: start size $geometry"
-        sleep 4.3
-        for _ in $(seq 30); do
+        # Each shot with the program stopped, so that it shows one frame however long the shot
+        # takes; continued, its pacer moves its anchor and goes on from where it was, so that a
+        # shot falls in the hold however slow the machine.
+        sleep 4.2
+        while kill -0 "$app" 2> /dev/null; do
+            kill -STOP "$app"
             /usr/bin/import -window "$window" "png:$out/shot.png" 2> /dev/null &&
                 /usr/bin/python3 "$here/../window/compare_picture.py" "$out/reference.png" \
-                    "$out/shot.png" >> "$out/compare.log" && { matched=true; break; }
-            sleep 0.05
+                    "$out/shot.png" >> "$out/compare.log" && matched=true
+            kill -CONT "$app"
+            $matched && break
+            sleep 0.1
         done
         $matched && pass "title1.exe: the held picture as title1-capture --png makes it" ||
             fail "title1.exe: no shot showed the held picture: $(tail -2 "$out/compare.log")"
@@ -100,13 +106,17 @@ window_tests() {
     done
     [ "$sizes" = "1280x1024 960x720 " ] && pass "title1-capture.exe --window: F11 to fullscreen and back" ||
         fail "title1-capture.exe --window: F11 gave the sizes $sizes"
-    sleep 1
-    xdotool key Escape
+    # Esc until the show ends: a press before the machine is measured does not count.
+    for _ in $(seq 40); do
+        sleep 0.5
+        kill -0 "$app" 2> /dev/null || break
+        xdotool key Escape
+    done
     wait "$app"
     status=$?
     local caught
     caught=$(grep -c '"op":"key".*"scan":1,"shift":0,"caught":true' "$out/live.jsonl" 2> /dev/null)
-    [ "$status" = 0 ] && [ "$caught" = 1 ] &&
+    [ "$status" = 0 ] && [ "${caught:-0}" -ge 1 ] &&
         pass "title1-capture.exe --window: Esc skips; $(tr -d '\r' < "$out/live.out")" ||
         fail "title1-capture.exe --window, Esc: status $status, caught ${caught:-none}: $(cat "$out/live.err")"
 
