@@ -5,8 +5,9 @@
 # title1-capture.exe --window skipping the show, and --window with scripted keys writing the
 # trace the Linux build writes headless, byte for byte, with --stats after it; F11 to fullscreen
 # and back. Sourced by
-# tests/windows/wine_test.sh, whose checks it adds to: it needs $linux, $windows_build,
-# $run_wine and $work.
+# tests/windows/wine_test.sh, whose checks it adds to: it needs $linux, $windows_build
+# and $work.
+# shellcheck disable=SC2154 # those three are the sourcing script's
 window_tests() {
     if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null ||
         ! command -v /usr/bin/import > /dev/null || ! /usr/bin/python3 -c 'import Xlib' 2> /dev/null; then
@@ -24,10 +25,10 @@ window_tests() {
         [ -s "$out/display" ] && xdotool getdisplaygeometry > /dev/null 2>&1 && break
         sleep 0.05
     done
-    # wine-run.sh keeps its programs off any display: wine is run here as it runs there.
-    local -x DISPLAY=":$(cat "$out/display")" WINEPREFIX=$windows_build/../wineprefix
-    local -x WINEDEBUG=-all
-    WINEPREFIX=$(realpath "$WINEPREFIX")
+    # wine-run.sh keeps its programs off any display: wine is run here as it runs there, in the
+    # prefix it has made by now.
+    local -x DISPLAY WINEPREFIX=${TITLE1_WINEPREFIX:-$PWD/build-windows/wineprefix} WINEDEBUG=-all
+    DISPLAY=":$(cat "$out/display")"
     local bin=$windows_build/bin
 
     # Scripted keys, beside the rest (the window waits for nobody): the same trace as the Linux
