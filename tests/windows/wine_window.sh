@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The window of the Windows build under wine, on a private Xvfb: the held picture of the show
 # in title1.exe's window against title1-capture --png of the same frame, the window's close
-# (WM_DELETE_WINDOW, which wine turns into WM_CLOSE) ending it with status 0, Esc typed into
-# title1-capture.exe --window skipping the show, and --window with scripted keys writing the
-# trace the Linux build writes headless, byte for byte, with --stats after it; F11 to fullscreen
-# and back. Sourced by
-# tests/windows/wine_test.sh, whose checks it adds to: it needs $linux, $windows_build
-# and $work.
+# (WM_DELETE_WINDOW, which wine turns into WM_CLOSE) ending it with status 0, F11 to fullscreen
+# and back, Esc typed into title1-capture.exe --window skipping the show, and --window with
+# scripted keys writing the trace the Linux build writes headless, byte for byte, with --stats
+# after it. Sourced by tests/windows/wine_test.sh, whose checks it adds to: it needs $linux,
+# $windows_build and $work.
 # shellcheck disable=SC2154 # those three are the sourcing script's
 window_tests() {
     if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null ||
