@@ -142,13 +142,14 @@ bool SdlWindow::tryGpuRenderer() {
 
 bool SdlWindow::makeRenderer() {
     if (tryGpuRenderer()) return true;
-        // Straight into the window system's own buffers: under X11 in whatever visual the window
-        // has (x11_presenter.h), under Wayland shared-memory buffers (wayland_presenter.h).
 #ifndef _WIN32
+    // Straight into the window system's own buffers: under X11 in whatever visual the window
+    // has (x11_presenter.h), under Wayland shared-memory buffers (wayland_presenter.h).
     presenter_ = X11Presenter::open(window_);
     if (presenter_ == nullptr) presenter_ = WaylandPresenter::open(window_);
     if (presenter_ != nullptr) return true;
 #endif
+    // Else into SDL's window surface: on Windows the window's own GDI pixels.
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && surface->format->BytesPerPixel == bytesPerPixel &&
         surface->format->Rmask == 0xFF0000 && surface->format->Gmask == 0x00FF00 &&
