@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds title1-capture for 64-bit Windows with Debian's mingw-w64 (the libraries from
-# Debian's source packages, built once into build-windows/deps), and packs it with the licence
-# and a README for Windows users into build-windows/title1-VERSION-windows-x86_64.zip. The
+# Cross-builds title1 and title1-capture for 64-bit Windows with Debian's mingw-w64 (the libraries
+# from Debian's source packages, built once into build-windows/deps), and packs them with the
+# window module, the licence and a README for Windows users into
+# build-windows/title1-VERSION-windows-x86_64.zip. The
 # zip's contents are dated SOURCE_DATE_EPOCH (or the last commit), so the same tree gives the
 # same zip.
 #
@@ -20,8 +21,9 @@ stage=build-windows/package/$name
 rm -rf build-windows/package && mkdir -p "$stage"
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2> /dev/null || echo 0)}
 # strip writes the time into the program's header: the epoch's, so that the zip is the same.
-SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip -o "$stage/title1-capture.exe" \
-    build-windows/out/bin/title1-capture.exe
+for file in title1.exe title1-capture.exe title1-window.dll; do
+    SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip -o "$stage/$file" "build-windows/out/bin/$file"
+done
 # Text files with Windows' line ends.
 sed 's/$/\r/' LICENSE > "$stage/LICENSE.txt"
 sed 's/$/\r/' packaging/windows/README-windows.txt > "$stage/README-windows.txt"

@@ -20,6 +20,8 @@
 #include "hosts/version.h"
 #if TITLE1_LIVE_HOSTS
 #include "hosts/terminal/play_in_terminal.h"
+#endif
+#if TITLE1_WINDOW_HOST
 #include "hosts/window/window_play.h"
 #endif
 #include "process/standard_output.h"
@@ -46,7 +48,7 @@ int capture(const title1::CaptureOptions& options) {
     if (options.loopsPerSecond) run.costs = costsForLoopsPerSecond(*options.loopsPerSecond);
     run.keys = options.keys;
 
-#if TITLE1_LIVE_HOSTS
+#if TITLE1_WINDOW_HOST
     // The window opens first: without a display the tool gives up before it writes anything.
     std::optional<PlayWindow> window;
     if (options.window) {
@@ -62,7 +64,9 @@ int capture(const title1::CaptureOptions& options) {
             return notStartedExitStatus;
         }
     }
+#endif
 
+#if TITLE1_LIVE_HOSTS
     if (options.terminal) {
         std::optional<std::string> unfit = terminalChoiceError();
         if (!unfit)
@@ -94,8 +98,10 @@ int capture(const title1::CaptureOptions& options) {
     std::optional<LiveRunResult> live;
     std::string stats;                // --stats, printed on every end
     std::optional<std::string> lost;  // the display's end of the show
-#if TITLE1_LIVE_HOSTS
+#if TITLE1_WINDOW_HOST
     if (window) live = window->play(run);
+#endif
+#if TITLE1_LIVE_HOSTS
     std::optional<TerminalPlay> terminal;
     if (options.terminal) {
         terminal =
@@ -103,10 +109,10 @@ int capture(const title1::CaptureOptions& options) {
         if (!terminal->live) return terminal->exitStatus;
         live = terminal->live;
     }
-    if (options.stats && terminal)
-        stats = terminalStatsJson(*terminal) + "\n";
-    else if (options.stats && live)
-        stats = statsJson(live->stats) + "\n";
+    if (options.stats && terminal) stats = terminalStatsJson(*terminal) + "\n";
+#endif
+    if (options.stats && live && stats.empty()) stats = statsJson(live->stats) + "\n";
+#if TITLE1_WINDOW_HOST
     // The display, not the viewer, ended the show: never a success.
     if (window) lost = window->displayLost();
     if (lost) std::cerr << "title1-capture: " << *lost << "\n";
@@ -143,7 +149,10 @@ int capture(const title1::CaptureOptions& options) {
 // What this build cannot do, asked for: one line and status 2, before anything is written.
 std::optional<std::string_view> missingInThisBuild(const title1::CaptureOptions& options) {
 #if !TITLE1_LIVE_HOSTS
-    if (options.window || options.terminal) return "this build has no live host";
+    if (options.terminal) return "this build has no terminal host";
+#endif
+#if !TITLE1_WINDOW_HOST
+    if (options.window) return "this build has no window host";
 #endif
 #ifdef _WIN32
     if (options.videoPath) return "this build cannot record video";

@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
     // system that does not answer while the window opens), with status 0 either way.
     title1::installStopSignals(title1::StopPolicy::viewer);
     const int status = playInWindow(*choice);
+#ifdef SIGHUP
     if (title1::stopSignalCaught() == SIGHUP) title1::endByStopSignal();
+#endif
     return status;
 }

@@ -7,8 +7,9 @@
 // number added when that is taken). Written into a new temporary file made in that folder
 // itself (mode 0666 less the umask), then given a name nothing has by a hard link (a rename that
 // replaces nothing where there are none), which never opens, follows or replaces whatever is at
-// a name: a file, a link, a FIFO or a device there makes the shot take the next name. The writing runs beside the show, so that a shot never
-// holds up a frame, and the program's end waits for it only a moment.
+// a name: a file, a link, a FIFO or a device there makes the shot take the next name. The writing
+// runs beside the show, so that a shot never holds up a frame, and the program's end waits for it
+// only a moment.
 #pragma once
 
 #include <chrono>

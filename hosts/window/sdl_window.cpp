@@ -48,11 +48,18 @@ std::string_view glRenderer(SDL_Renderer* renderer) {
 
 SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots,
                                   EndAtOnce endAtOnce) {
+#ifdef _WIN32
+    static_cast<void>(endAtOnce);  // a Win32 window has no connection to lose
+    // Drawn in the screen's own pixels at any scaling, and the sizes in them.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetMainReady();  // the program's own main, not SDL's
+#else
     watchForDisplayLoss(title, endAtOnce);
     if (!environment("SDL_VIDEODRIVER") &&
         waylandUnreachable(environment("XDG_RUNTIME_DIR"), environment("WAYLAND_DISPLAY"))) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM,offscreen");
     }
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return NoDisplay{};
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || isNoDisplayDriver(driver, environment("SDL_VIDEODRIVER"))) {
@@ -62,6 +69,7 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots,
     // Without a graphics processor the window draws into its own pixels; under X11 those are
     // to be the X server's (shared memory), not an OpenGL texture standing in for them. Other
     // window systems (Wayland) have no such pixels in SDL 2 and get SDL's stand-in.
+#ifndef _WIN32
     if (std::strcmp(driver, "x11") == 0) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // Where a graphics processor may draw, OpenGL picks a visual of its own.
@@ -71,6 +79,10 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots,
             SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*visual).c_str());
         }
     }
+#else
+    // Windows' own window pixels (GDI), not a Direct3D texture standing in for them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#endif
 
     std::unique_ptr<SdlWindow> self(new SdlWindow(shots));
     auto fail = [](std::string_view what) {
@@ -87,7 +99,9 @@ SdlWindow::Opened SdlWindow::open(const std::string& title, FrameSaver& shots,
     if (!self->makeRenderer()) return fail("cannot draw in the window");
     SDL_SetWindowMinimumSize(self->window_, screenWidth, screenHeight * 6 / 5);  // 320x240
     self->system_ = std::make_unique<WindowSystem>(self->window_);
+#ifndef _WIN32
     self->x11Fullscreen_ = X11Fullscreen::forWindow(self->window_);
+#endif
     // The X events, ConfigureNotify among them, that tell the window's real size.
     if (self->presenter_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     self->system_->show(self->window_, self->steady_.now());
@@ -128,11 +142,14 @@ bool SdlWindow::tryGpuRenderer() {
 
 bool SdlWindow::makeRenderer() {
     if (tryGpuRenderer()) return true;
+#ifndef _WIN32
     // Straight into the window system's own buffers: under X11 in whatever visual the window
     // has (x11_presenter.h), under Wayland shared-memory buffers (wayland_presenter.h).
     presenter_ = X11Presenter::open(window_);
     if (presenter_ == nullptr) presenter_ = WaylandPresenter::open(window_);
     if (presenter_ != nullptr) return true;
+#endif
+    // Else into SDL's window surface: on Windows the window's own GDI pixels.
     const SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr && surface->format->BytesPerPixel == bytesPerPixel &&
         surface->format->Rmask == 0xFF0000 && surface->format->Gmask == 0x00FF00 &&
@@ -352,6 +369,7 @@ bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
 void SdlWindow::drainEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    if (system_) system_->takePresses(pending_);
     if (system_ && (system_->windowGone() || system_->connectionLost())) viewerEnded_ = true;
 }
 
@@ -405,6 +423,8 @@ void SdlWindow::handle(const SDL_Event& event) {
                 if (event.key.repeat == 0) toggleFullscreen();
             } else if (savesScreenshot(key.scancode)) {
                 if (event.key.repeat == 0 && shown_.frame()) shots_.save(*shown_.frame());
+            } else if (system_ && system_->readsKeys()) {
+                // The window system has read it already, with the key's own make code.
             } else if (const auto press = pcPressFromSdl(key.scancode, key.mod)) {
                 pending_.push_back({*press, wallOfTicks(event.key.timestamp)});
             }
@@ -448,9 +468,11 @@ void SdlWindow::toggleFullscreen() {
     if (sdlFullscreen_) {
         SDL_SetWindowFullscreen(window_, 0);
         sdlFullscreen_ = false;
+#ifndef _WIN32
     } else if (x11Fullscreen_ &&
                (x11Fullscreen_->covering() || !x11Fullscreen_->windowManagerRuns())) {
         x11Fullscreen_->toggle();
+#endif
     } else {
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         sdlFullscreen_ = true;

@@ -47,6 +47,9 @@ bool worthTryingGpu(bool renderDriverNamed, bool renderNodeOpens,
 }
 
 bool gpuRenderNodeOpens() {
+#ifdef _WIN32
+    return false;  // no render nodes; SDL_RENDER_DRIVER names a renderer (direct3d, opengl...)
+#else
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
         if (!entry.path().filename().string().starts_with("renderD")) continue;
@@ -57,6 +60,7 @@ bool gpuRenderNodeOpens() {
         }
     }
     return false;
+#endif
 }
 
 bool isCpuRasteriser(std::string_view glRenderer) {

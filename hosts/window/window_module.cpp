@@ -31,18 +31,24 @@ class SdlLiveWindow final : public LiveWindow {
 
 extern "C" {
 
-// The interface, where the programs read it before loading the module (module_file.h).
-__attribute__((used, section(".title1.interface"))) const char title1WindowModuleInterfaceNote[] =
-    TITLE1_WINDOW_MODULE_INTERFACE;
+// The interface, where the programs read it before loading the module (module_file.h, and
+// pe_image.h on Windows, whose section names have 8 bytes at most).
+#ifdef _WIN32
+#define TITLE1_INTERFACE_SECTION ".t1iface"
+#define TITLE1_EXPORT __declspec(dllexport)
+#else
+#define TITLE1_INTERFACE_SECTION ".title1.interface"
+#define TITLE1_EXPORT __attribute__((visibility("default")))
+#endif
+__attribute__((used, section(TITLE1_INTERFACE_SECTION)))
+const char title1WindowModuleInterfaceNote[] = TITLE1_WINDOW_MODULE_INTERFACE;
 
-__attribute__((visibility("default"))) const char* title1WindowModuleInterface() {
+TITLE1_EXPORT const char* title1WindowModuleInterface() {
     return title1::windowModuleInterface;
 }
 
-__attribute__((visibility("default"))) void title1OpenWindow(const char* title,
-                                                             title1::FrameSaver* shots,
-                                                             title1::EndAtOnce endAtOnce,
-                                                             title1::WindowOpening* out) {
+TITLE1_EXPORT void title1OpenWindow(const char* title, title1::FrameSaver* shots,
+                                    title1::EndAtOnce endAtOnce, title1::WindowOpening* out) {
     using namespace title1;
     SdlWindow::Opened opened = SdlWindow::open(title, *shots, endAtOnce);
     if (std::holds_alternative<SdlWindow::NoDisplay>(opened)) {

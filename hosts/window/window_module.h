@@ -52,7 +52,11 @@ struct WindowOpening {
 };
 
 // The module's file name.
+#ifdef _WIN32
+constexpr const char* windowModuleFileName = "title1-window.dll";
+#else
 constexpr const char* windowModuleFileName = "title1-window.so";
+#endif
 
 }  // namespace title1
 

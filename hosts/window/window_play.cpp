@@ -1,6 +1,5 @@
 #include "hosts/window/window_play.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,8 +9,10 @@
 #include <vector>
 
 #include "hosts/window/module_file.h"
+#include "hosts/window/module_library.h"
 #include "hosts/window/window_interface.h"
 #include "process/stop_signals.h"
+#include "record/output/native_files.h"
 
 namespace title1 {
 namespace {
@@ -33,7 +34,7 @@ class StoppableWindow final : public LiveScreen {
 [[noreturn]] void endAtOnce(const char* line) {
     std::size_t length = 0;
     while (line[length] != '\0') ++length;
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line, length);
     endNowWithStatus(1);
 }
 
@@ -44,10 +45,9 @@ using OpenFunction = void (*)(const char*, FrameSaver*, EndAtOnce, WindowOpening
 // Only these two places, both fixed by where the program itself is: no search path or variable
 // can make a program load some other code.
 std::vector<std::filesystem::path> moduleCandidates() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    const std::filesystem::path folder = program.parent_path();
+    const std::optional<std::filesystem::path> program = programFile();
+    if (!program) return {};
+    const std::filesystem::path folder = program->parent_path();
     return {
         folder / windowModuleFileName,
         (folder / TITLE1_WINDOW_MODULE_FROM_PROGRAMS / windowModuleFileName).lexically_normal()};
@@ -66,38 +66,39 @@ LoadedModule loadModule() {
         if (!std::filesystem::exists(path, error)) continue;
         // Nothing of a file that is not this build's module is ever run.
         if (const auto problem = moduleFileProblem(path, windowModuleInterface)) {
-            return {nullptr,
-                    "the window module " + path.string() + " " + *problem + "; reinstall title1"};
+            return {nullptr, "the window module " + native::textOf(path) + " " + *problem +
+                                 "; reinstall title1"};
         }
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* why = ::dlerror();
-            return {nullptr, "the window module cannot be loaded: " +
-                                 std::string(why != nullptr ? why : path.string())};
-        }
-        const auto interface =
-            reinterpret_cast<InterfaceFunction>(::dlsym(handle, "title1WindowModuleInterface"));
-        const auto open = reinterpret_cast<OpenFunction>(::dlsym(handle, "title1OpenWindow"));
+        std::string why;
+        void* handle = loadLibrary(path, why);
+        if (handle == nullptr) return {nullptr, "the window module cannot be loaded: " + why};
+        const auto interface = reinterpret_cast<InterfaceFunction>(
+            librarySymbol(handle, "title1WindowModuleInterface"));
+        const auto open = reinterpret_cast<OpenFunction>(librarySymbol(handle, "title1OpenWindow"));
         if (interface == nullptr || open == nullptr ||
             std::strcmp(interface(), windowModuleInterface) != 0) {
-            return {nullptr, "the window module " + path.string() +
+            return {nullptr, "the window module " + native::textOf(path) +
                                  " belongs to another build of title1; reinstall title1"};
         }
         return {open, ""};
     }
     const std::string where =
-        candidates.empty() ? windowModuleFileName : candidates.back().string();
+        candidates.empty() ? windowModuleFileName : native::textOf(candidates.back());
     return {nullptr, "the window module is not installed (" + where + ")"};
 }
 
 // Whether a display is named for the window: without one there is nothing to load the window
 // module, and SDL under it, for.
 bool displayNamed() {
+#ifdef _WIN32
+    return true;  // a Windows session has its desktop
+#else
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && *value != '\0') return true;
     }
     return false;
+#endif
 }
 
 }  // namespace

@@ -153,6 +153,12 @@ void WindowSystem::noteSystemMessage(const SDL_SysWMmsg* message) const {
     }
 }
 
+bool WindowSystem::readsKeys() const {
+    return false;  // SDL's key events carry them, with its scancode and modifier state
+}
+
+void WindowSystem::takePresses(std::vector<LivePress>&) {}
+
 bool WindowSystem::windowGone() const {
     return watchedWindowGone.load();
 }

@@ -17,6 +17,10 @@
 // still makes on it fails with BadWindow or BadDrawable, which Xlib's default handler would turn
 // into exit(1). An error handler takes those errors about this window as its end, like a close;
 // every other error goes on to the handler that was there before.
+//
+// On Windows (window_system_windows.cpp) the window is Win32's: waits take in the thread's
+// message queue and end on a high-resolution timer, and the keys are read from the window's own
+// messages, with their make codes and the keyboard's real state (windows_keys.h).
 #pragma once
 
 #include <SDL_video.h>
@@ -27,9 +31,13 @@ struct wl_display;
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "hosts/live/wall_clock.h"
 
 namespace title1 {
+
+struct LivePress;
 
 class WindowSystem {
   public:
@@ -64,6 +72,12 @@ class WindowSystem {
     // Then, the one line that says how; nothing while the connection is sound.
     std::optional<std::string> lossLine() const;
 
+    // Whether the window system reads the key presses for the PC itself (Windows); SDL's key
+    // events then serve only the window's own keys.
+    bool readsKeys() const;
+    // Then, the presses read since the last call, in order, appended to `presses`.
+    void takePresses(std::vector<LivePress>& presses);
+
     // Waits until the server has answered every request made so far, so that the errors about
     // a destroyed window reach this handler. Call after SDL_DestroyWindow and before SDL_Quit,
     // which puts back the handler SDL found before it closes the connection.
@@ -78,6 +92,7 @@ class WindowSystem {
     unsigned long x11Window_ = 0;
     std::optional<WallNs> mapAskedAt_;  // while the X11 window is still to be mapped
     int mapReminders_ = 0;
+    std::vector<LivePress>* presses_ = nullptr;  // read by the window system itself (Windows)
 };
 
 // Whether the display server of `window` lets a client render with a graphics processor of its

@@ -2,8 +2,8 @@
 # The Windows build under wine: its portable unit tests, the same files byte for byte as the
 # Linux build (tests/determinism/determinism.sh with the Windows program as the second one), the
 # same refusals with the same statuses, outputs that replace and devices (NUL), a non-ASCII
-# name, and a console Ctrl+C that leaves no temporary and no output. Skips (77) without wine or
-# mingw-w64, fails in CI. Prints "N passed, N failed".
+# name, a console Ctrl+C that leaves no temporary and no output, and the window under Xvfb
+# (wine_window.sh). Skips (77) without wine or mingw-w64, fails in CI. Prints "N passed, N failed".
 #
 #   tests/windows/wine_test.sh [LINUX_CAPTURE] [WINDOWS_BUILD]
 #   (defaults: build/bin/title1-capture, build-windows/out)
@@ -77,8 +77,7 @@ refused_here() { # MESSAGE ARGUMENT...
     "$wrapper" "$@" > /dev/null 2> "$work/err"
     [ $? = 2 ] && [ "$(cat "$work/err")" = "title1-capture: $message" ]
 }
-check "--window refused" refused_here "this build has no live host" --window
-check "--terminal refused" refused_here "this build has no live host" --terminal
+check "--terminal refused" refused_here "this build has no terminal host" --terminal
 check "--video refused" refused_here "this build cannot record video" --video a.mp4
 # Windows' names are the same in any case.
 check "one file in two cases refused" refused_here \
@@ -114,5 +113,26 @@ stopped() ( # FOLDER ARGUMENT...
 )
 check "Ctrl+C during --gif" stopped stop-gif --gif big.gif --scale 6 --trace trace.jsonl
 check "Ctrl+C during --frames" stopped stop-frames --frames frames --scale 4
+
+# A window module that is not this build's is never loaded: cut short, or not a DLL at all.
+module_refused() { # NAME MAKE-MODULE MESSAGE
+    local folder=$work/module-$1
+    mkdir -p "$folder"
+    cp "$exe" "$folder/"
+    eval "$2" > "$folder/title1-window.dll"
+    "$run_wine" "$folder/title1-capture.exe" --window > /dev/null 2> "$folder/err"
+    local status=$?
+    [ "$status" = 2 ] && grep -q "^title1-capture: the window module .*title1-window.dll $3; reinstall title1$" "$folder/err" ||
+        { echo "status $status: $(cat "$folder/err")"; false; }
+}
+dll=$windows_build/bin/title1-window.dll
+check "a window module cut short refused" module_refused cut "head -c 300000 '$dll'" \
+    "is cut short (its sections end past the file's end)"
+check "a text file as the window module refused" module_refused text "echo MZ text" \
+    "is not a shared library (not a Windows DLL)"
+
+# The window, on an X server of its own.
+# shellcheck source=tests/windows/wine_window.sh
+source tests/windows/wine_window.sh
 
 finish
