@@ -145,9 +145,6 @@ std::optional<std::string_view> missingInThisBuild(const title1::CaptureOptions&
 #if !TITLE1_LIVE_HOSTS
     if (options.window || options.terminal) return "this build has no live host";
 #endif
-#ifdef _WIN32
-    if (options.videoPath) return "this build cannot record video";
-#endif
     (void)options;
     return std::nullopt;
 }
