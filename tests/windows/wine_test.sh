@@ -243,6 +243,15 @@ video_real() {
 }
 check "--video: a real encode, the same MP4 as Linux's" video_real
 
+# Whether the stand-in (Windows process CHILD) has ended; if not, it is ended here, as it would
+# hold this script's output open.
+ffmpeg_gone() { # CHILD
+    "$run_wine" "$windows_build/tests/fake_ffmpeg.exe" --gone "$1" && return
+    echo "ffmpeg (process $1) still runs"
+    "$run_wine" "$windows_build/tests/fake_ffmpeg.exe" --terminate "$1"
+    return 1
+}
+
 # Ctrl+C while ffmpeg runs and holds its output open, as ffmpeg does: it is ended before the
 # temporaries are removed (Windows refuses to remove a file held open), nothing is left, and the
 # status is Ctrl+C's.
@@ -254,8 +263,7 @@ video_stopped() {
         stopped_after "$(windows_path "$work/rec-stop")\\pid.txt" stop-video --video v.mp4 \
         --gif a.gif || return 1
     read -r child parent < "$work/rec-stop/pid.txt"
-    "$run_wine" "$windows_build/tests/fake_ffmpeg.exe" --gone "$child" ||
-        { echo "ffmpeg (process $child) still runs"; return 1; }
+    ffmpeg_gone "$child"
 }
 check "--video: Ctrl+C ends ffmpeg, leaves nothing" video_stopped
 
@@ -273,8 +281,7 @@ video_killed() {
     read -r child parent < "$work/rec-kill/pid.txt" || { kill "$tool"; return 1; }
     "$run_wine" "$windows_build/tests/fake_ffmpeg.exe" --terminate "$parent" || return 1
     wait "$tool"
-    "$run_wine" "$windows_build/tests/fake_ffmpeg.exe" --gone "$child" ||
-        { echo "ffmpeg (process $child) outlived the tool"; return 1; }
+    ffmpeg_gone "$child"
 }
 check "--video: the tool killed, its job ends ffmpeg" video_killed
 
