@@ -131,6 +131,8 @@ std::string shellQuoted(const std::string& word) {
 int encode(const std::vector<std::wstring>& arguments) {
     const std::wstring spool = inFolder(L"frames.raw"), script = inFolder(L"encode.sh"),
                        status = inFolder(L"status"), messages = inFolder(L"messages");
+    // A status left by an earlier run would end this one before its ffmpeg has.
+    DeleteFileW(status.c_str());
     if (!spoolInput(spool)) return 120;
     std::wstring program = variable(L"TITLE1_FAKE_FFMPEG_UNIX");
     std::string command = program.empty() ? "/usr/bin/ffmpeg" : utf8(program);
