@@ -19,6 +19,14 @@ exe=$windows_build/bin/title1-capture.exe
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# One wine server for the whole run, kept 60 s past its last program: one that ends between two
+# programs (3 s after the last, by default) as the next one starts resets that one's connection
+# ("wine client error:0: recvmsg: Connection reset by peer"). Refused, harmlessly, when a server
+# of the prefix runs already.
+prefix=${TITLE1_WINEPREFIX:-$PWD/build-windows/wineprefix}
+mkdir -p "$prefix"
+WINEPREFIX=$prefix wineserver -p60 2> /dev/null || true
+
 # The Windows program as a command of its own, for the scripts that take a program.
 wrapper=$work/title1-capture-wine
 printf '#!/usr/bin/env bash\nexec %q %q "$@"\n' "$run_wine" "$exe" > "$wrapper"
