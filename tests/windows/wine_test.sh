@@ -204,20 +204,22 @@ check "--video: no ffmpeg.exe on PATH" video_missing
 
 # A good run: ffmpeg's arguments as on Linux but for the output, a temporary beside the file
 # (given as it is when it is a full path: "Z:" is no protocol to ffmpeg on Windows), every frame
-# byte for byte as the Linux program hands it over, and the file put under its name.
+# byte for byte as the Linux program hands it over, and the file put under its name (the Linux
+# program's is v.mp4).
 video_good_run() { # NAME-FOR-WINDOWS TEMPORARY-PATTERN
+    local last name=${1##*\\}
     video_both record --video v.mp4 --key esc@1.1 --scale 3
+    rm -rf "$work/video-w" && mkdir "$work/video-w" || return 1
     (cd "$work/video-w" && WINEPATH=$(windows_path "$fake_bin") TITLE1_FAKE_FFMPEG=record \
         TITLE1_FAKE_FFMPEG_DIR=$(windows_path "$work/rec-w") "$wrapper" --video "$1" \
         --key esc@1.1 --scale 3 > ../out-w 2> ../err-w)
     status_w=$?
-    local last
     last=$(tail -1 "$work/rec-w/args.txt")
     if [ "$status_l" != 0 ] || [ "$status_w" != 0 ] || [ -s "$work/err-w" ] ||
         ! cmp -s <(head -n -1 "$work/rec-l/args.txt") <(head -n -1 "$work/rec-w/args.txt") ||
         ! [[ $last =~ $2 ]] || ! cmp "$work/rec-l/frames.raw" "$work/rec-w/frames.raw" ||
-        ! cmp -s "$work/video-l/v.mp4" "$work/video-w/v.mp4" ||
-        [ "$(ls -A "$work/video-w")" != v.mp4 ]; then
+        ! cmp -s "$work/video-l/v.mp4" "$work/video-w/$name" ||
+        [ "$(ls -A "$work/video-w")" != "$name" ]; then
         echo "status $status_l / $status_w, last argument $last"
         cat "$work/err-w"
         diff "$work/rec-l/args.txt" "$work/rec-w/args.txt"
@@ -227,6 +229,8 @@ video_good_run() { # NAME-FOR-WINDOWS TEMPORARY-PATTERN
 }
 check "--video: the arguments and every frame as on Linux" \
     video_good_run v.mp4 '^\.\\\.v\.mp4\.[0-9]+\.tmp$'
+check "--video: a Cyrillic name through the command line" \
+    video_good_run ТУРУМУТ.mp4 '^\.\\\.ТУРУМУТ\.mp4\.[0-9]+\.tmp$'
 check "--video: a full path given to ffmpeg as it is" \
     video_good_run "$(windows_path "$work/video-w")\\v.mp4" '^Z:\\.*\\video-w\\\.v\.mp4\.[0-9]+\.tmp$'
 
