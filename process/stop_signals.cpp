@@ -105,6 +105,8 @@ void setStopAction(StopStage stage, StopAction action) {
     actions[static_cast<std::size_t>(stage)].store(action);
 }
 
+void waitIfStopping() {}
+
 void endByStopSignal() {
     runActions();
     endBy(caught != 0 ? static_cast<int>(caught) : SIGTERM);

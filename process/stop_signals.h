@@ -64,6 +64,13 @@ void setStopAction(StopStage stage, StopAction action);
 // to put back. Async-signal-safe.
 void raiseWithDefaultAction(int signal);
 
+// For a thread that meets what a stop that cannot wait has done (its child ended, its temporary
+// gone): when such a stop is running on a thread of its own, as Windows runs it, waits there for
+// the stop to end the process, so that its effects are not reported as failures nor the process
+// ended another way; otherwise returns at once (always on POSIX, where the stop runs on the
+// thread it interrupts and never returns to it).
+void waitIfStopping();
+
 // Runs the actions still set, then ends the process as the policy says for the signal caught:
 // exit status 0 for a viewer stopped by SIGINT or SIGTERM, otherwise by the signal itself.
 [[noreturn]] void endByStopSignal();

@@ -2,7 +2,8 @@
 // signals, caught by a console control handler. Windows runs that handler on a thread of its
 // own while the program's thread goes on, so a stop that cannot wait does its actions from that
 // thread (the outputs' action first stops every file operation of the program's thread) and then
-// ends the process at once. Ctrl+C reads as SIGINT, Ctrl+Break as SIGBREAK, the rest as SIGTERM.
+// ends the process at once; the program's thread, meeting what the stop did, waits for that end
+// (waitIfStopping). Ctrl+C reads as SIGINT, Ctrl+Break as SIGBREAK, the rest as SIGTERM.
 // A recording cut short ends with the status the system gives a program ended by Ctrl+C.
 #include <windows.h>
 
@@ -23,7 +24,15 @@ std::atomic<bool> installed{false};
 std::atomic<int> caught{0};
 std::atomic<int> answerers{0};
 std::atomic<bool> viewerPolicy{false};
+std::atomic<bool> ending{false};  // a thread runs the actions and ends the process
 std::array<std::atomic<StopAction>, stageCount> actions{};
+
+// The actions and the end belong to the first thread to come here; any other waits for the
+// end (a stop on the handler's thread beside endByStopSignal on the program's).
+void becomeTheEnd() {
+    if (ending.exchange(true))
+        for (;;) Sleep(INFINITE);
+}
 
 void runActions() {
     for (std::atomic<StopAction>& slot : actions)
@@ -55,6 +64,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     int none = 0;
     const bool first = caught.compare_exchange_strong(none, signal);
     if (first && answerers.load() > 0) return TRUE;  // the show ends at its next frame boundary
+    becomeTheEnd();
     runActions();
     endBy(signal);
 }
@@ -100,12 +110,19 @@ void setStopAction(StopStage stage, StopAction action) {
     actions[static_cast<std::size_t>(stage)].store(action);
 }
 
+void waitIfStopping() {
+    if (ending.load())
+        for (;;) Sleep(INFINITE);
+}
+
 void endByStopSignal() {
+    becomeTheEnd();
     runActions();
     endBy(caught.load() != 0 ? caught.load() : SIGTERM);
 }
 
 void endNowWithStatus(int status) {
+    becomeTheEnd();
     runActions();
     endProcess(static_cast<UINT>(status));
 }

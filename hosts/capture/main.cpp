@@ -154,9 +154,6 @@ std::optional<std::string_view> missingInThisBuild(const title1::CaptureOptions&
 #if !TITLE1_WINDOW_HOST
     if (options.window) return "this build has no window host";
 #endif
-#ifdef _WIN32
-    if (options.videoPath) return "this build cannot record video";
-#endif
     (void)options;
     return std::nullopt;
 }

@@ -1,7 +1,9 @@
 #include "record/output/output_cleanup.h"
 
 #include <signal.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -25,7 +27,16 @@ struct Slot {
 
 constexpr std::size_t slotCount = 1024;
 std::array<Slot, slotCount> slots;
+#ifdef _WIN32
+std::atomic<HANDLE> child{nullptr};
+// How long a stop waits for a child it has terminated to be gone, which its files need before
+// they can be removed; the system ends a closed console's processes 5 s after the event.
+constexpr DWORD childEndWaitMs = 2000;
+// The status a child ended by a stop is given (ERROR_PROCESS_ABORTED).
+constexpr UINT childEndedStatus = 1067;
+#else
 std::atomic<pid_t> child{0};
+#endif
 
 void removeFrameFolder(const char* folder, int count) {
     char path[PATH_MAX];
@@ -45,7 +56,14 @@ void removeFrameFolder(const char* folder, int count) {
 // Async-signal-safe, as the stop actions must be.
 void endChild() {
     const int savedErrno = errno;
-#ifndef _WIN32  // the Windows build starts no encoder
+#ifdef _WIN32
+    // Taken by exchange: this copy of the handle is the stop's alone from here.
+    if (const HANDLE process = child.exchange(nullptr)) {
+        TerminateProcess(process, childEndedStatus);
+        WaitForSingleObject(process, childEndWaitMs);
+        CloseHandle(process);
+    }
+#else
     if (const pid_t pid = child.exchange(0); pid > 0) {
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
@@ -123,12 +141,27 @@ void unregisterTemporary(int slot) {
     slots[slot].reserved.store(nullptr);
 }
 
-void registerChildProcess(pid_t pid) {
+#ifdef _WIN32
+void registerChildProcess(ChildProcess process) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        copy = nullptr;
+    }
+    if (const HANDLE earlier = child.exchange(copy)) CloseHandle(earlier);
+}
+
+void unregisterChildProcess() {
+    if (const HANDLE process = child.exchange(nullptr)) CloseHandle(process);
+}
+#else
+void registerChildProcess(ChildProcess pid) {
     child.store(pid);
 }
 
 void unregisterChildProcess() {
     child.store(0);
 }
+#endif
 
 }  // namespace title1

@@ -1,7 +1,8 @@
 // What to remove if the tool is stopped by a signal that cannot wait (process/stop_signals.h):
 // temporary files, a temporary folder of numbered frames, and a child process (the video
-// encoder) that would otherwise go on writing. Its stop actions only use async-signal-safe calls
-// (kill, waitpid, unlink, rmdir) and remove everything registered.
+// encoder) that would otherwise go on writing, ended first, as Windows would not let a file it
+// holds open be removed. Its stop actions only use async-signal-safe calls (kill, waitpid,
+// unlink, rmdir) and remove everything registered.
 //
 // Ordinary ways out (errors, exceptions, a stop that was answered) clean up through the
 // owners' destructors; the owners register here only for the signals.
@@ -33,8 +34,15 @@ int registerTemporaryFile(const char* path);
 int registerTemporaryFrameFolder(const char* path, const std::atomic<int>* count);
 void unregisterTemporary(int slot);
 
-// A child killed (SIGKILL) and reaped on a signal, before the files are removed.
-void registerChildProcess(pid_t pid);
+// A child killed (SIGKILL; TerminateProcess on Windows) and reaped on a signal, before the files
+// are removed. On Windows the child is its process handle, of which a copy is kept while it is
+// registered.
+#ifdef _WIN32
+using ChildProcess = void*;
+#else
+using ChildProcess = pid_t;
+#endif
+void registerChildProcess(ChildProcess child);
 void unregisterChildProcess();
 
 }  // namespace title1

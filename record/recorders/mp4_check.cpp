@@ -1,30 +1,16 @@
 #include "record/recorders/mp4_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <set>
+
+#include "record/output/native_files.h"
 
 namespace title1 {
 namespace {
-
-class FileCloser {
-  public:
-    explicit FileCloser(int fd) : fd_(fd) {}
-    ~FileCloser() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-  private:
-    int fd_;
-};
 
 std::uint64_t bigEndian(const unsigned char* bytes, int count) {
     std::uint64_t value = 0;
@@ -43,12 +29,16 @@ std::string quoted(const std::string& type) {
 }  // namespace
 
 std::optional<std::string> mp4Problem(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string("cannot read it back: ") + std::strerror(errno);
-    const FileCloser closer(fd);
-    struct stat file {};
-    if (::fstat(fd, &file) != 0) return std::string("cannot read it back: ") + std::strerror(errno);
-    const auto fileBytes = static_cast<std::uint64_t>(file.st_size);
+    errno = 0;
+    std::ifstream file(native::pathOf(path), std::ios::binary);
+    const auto cannotRead = [] {
+        return std::string("cannot read it back: ") +
+               (errno != 0 ? std::strerror(errno) : "read error");
+    };
+    if (!file.seekg(0, std::ios::end)) return cannotRead();
+    const std::streamoff size = file.tellg();
+    if (size < 0) return cannotRead();
+    const auto fileBytes = static_cast<std::uint64_t>(size);
     if (fileBytes == 0) return "the file is empty";
 
     std::set<std::string> seen;
@@ -57,9 +47,9 @@ std::optional<std::string> mp4Problem(const std::string& path) {
         unsigned char header[16];
         const std::uint64_t left = fileBytes - at;
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof header));
-        if (::pread(fd, header, wanted, static_cast<off_t>(at)) != static_cast<ssize_t>(wanted)) {
-            return std::string("cannot read it back: ") + std::strerror(errno);
-        }
+        file.seekg(static_cast<std::streamoff>(at));
+        if (!file.read(reinterpret_cast<char*>(header), static_cast<std::streamsize>(wanted)))
+            return cannotRead();
         if (left < 8 || !isBoxType(header + 4)) return "not an MP4 box" + where;
         const std::string type(reinterpret_cast<const char*>(header + 4), 4);
         if (at == 0 && type != "ftyp") return "no 'ftyp' box first";

@@ -1,33 +1,25 @@
 #include "record/recorders/video_recorder.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 #include "process/stop_signals.h"
-#include "record/output/output_cleanup.h"
+#include "record/recorders/encoder_process.h"
 #include "record/recorders/mp4_check.h"
-
-extern char** environ;
 
 namespace title1 {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* ffmpegProgram = "ffmpeg.exe";
+constexpr const char* ffmpegMissing =
+    "the ffmpeg program is not installed (ffmpeg.exe in a folder named on PATH)";
+#else
 constexpr const char* ffmpegProgram = "ffmpeg";
-
-// How often a write that ffmpeg is not taking looks whether the run is being stopped.
-constexpr int stopLookMs = 50;
+constexpr const char* ffmpegMissing =
+    "the ffmpeg program is not installed (Debian: apt-get install ffmpeg)";
+#endif
 
 // How long ffmpeg may go without taking a byte of the frames, and how long it may take to end
 // after the last frame: a base plus a second for every minute of video. Tests shorten both
@@ -45,12 +37,6 @@ std::int64_t limitMs(std::int64_t standardMs) {
     return end != value && *end == '\0' && ms > 0 ? ms : standardMs;
 }
 
-std::int64_t msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-}
-
 // "30 s", "0.25 s".
 std::string secondsText(std::int64_t ms) {
     std::string text = std::to_string(ms / 1000);
@@ -62,40 +48,18 @@ std::string secondsText(std::int64_t ms) {
     return text + " s";
 }
 
-// Writes to the pipe, which never blocks, waiting for ffmpeg to take the bytes, but not past a
-// stop signal, nor past idleMs without a byte taken: an encoder that has stopped reading must
-// hold up neither a stop nor the run. False with errno set on failure: EINTR for a stop,
-// ETIMEDOUT when ffmpeg took nothing for idleMs.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::int64_t idleMs) {
-    auto lastTaken = std::chrono::steady_clock::now();
-    while (size > 0) {
-        if (stopSignalCaught() != 0) {
-            errno = EINTR;
-            return false;
-        }
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            if (msSince(lastTaken) >= idleMs) {
-                errno = ETIMEDOUT;
-                return false;
-            }
-            pollfd out{fd, POLLOUT, 0};
-            ::poll(&out, 1, stopLookMs);
-            continue;
-        }
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        lastTaken = std::chrono::steady_clock::now();
-    }
-    return true;
-}
-
 // A path ffmpeg takes as a file whatever it looks like: not an option ("-x"), not a protocol
-// ("http:x").
+// ("http:x"). On Windows a name from a root or a drive ("\\x", "C:x") is a file to ffmpeg too.
 std::string plainFilePath(const std::string& path) {
+#ifdef _WIN32
+    const bool fromRoot =
+        path.starts_with("\\") || path.starts_with("/") ||
+        (path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')));
+    return fromRoot ? path : ".\\" + path;
+#else
     return path.starts_with("/") ? path : "./" + path;
+#endif
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -128,72 +92,19 @@ VideoRecorder::VideoRecorder(const std::string& path, PictureScale scale)
     : file_(path), idleLimitMs_(limitMs(idleLimitMs)), exitLimitMs_(limitMs(exitLimitMs)) {
     // ffmpeg opens the file itself; ours only holds the name.
     file_.close();
-    std::vector<std::string> arguments = ffmpegArguments(scale, file_.writePath());
-    arguments.insert(arguments.begin(), ffmpegProgram);
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    std::FILE* messages = std::tmpfile();
-    int pipeEnds[2] = {-1, -1};
-    if (messages == nullptr || ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        const int cause = errno;
-        if (messages != nullptr) std::fclose(messages);
-        throw std::runtime_error(cannotWrite(path, std::strerror(cause)));
-    }
-    messages_ = ::fcntl(::fileno(messages), F_DUPFD_CLOEXEC, 0);
-    std::fclose(messages);
-    input_ = pipeEnds[1];
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, messages_, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    // A process group of its own: Ctrl+C and Ctrl+Z in the terminal are this tool's to answer,
-    // and a stop ends ffmpeg through its owner.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    const int spawned =
-        ::posix_spawnp(&pid_, ffmpegProgram, &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(pipeEnds[0]);
-    if (spawned != 0) {
-        pid_ = -1;
-        ::close(input_);
-        ::close(messages_);
-        if (spawned == ENOENT) {
-            throw std::runtime_error(cannotWrite(
-                path, "the ffmpeg program is not installed (Debian: apt-get install ffmpeg)"));
-        }
+    try {
+        encoder_ = std::make_unique<EncoderProcess>(ffmpegProgram,
+                                                    ffmpegArguments(scale, file_.writePath()));
+    } catch (const EncoderMissing&) {
+        throw std::runtime_error(cannotWrite(path, ffmpegMissing));
+    } catch (const std::runtime_error& error) {
         throw std::runtime_error(
-            cannotWrite(path, std::string("cannot start ffmpeg: ") + std::strerror(spawned)));
+            cannotWrite(path, std::string("cannot start ffmpeg: ") + error.what()));
     }
-    registerChildProcess(pid_);
-    ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
     packed_.resize(static_cast<std::size_t>(screenWidth) * screenHeight * 3);
 }
 
-VideoRecorder::~VideoRecorder() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        endInput();
-        waitForFfmpeg();
-    }
-    endInput();
-    if (messages_ >= 0) ::close(messages_);
-}
+VideoRecorder::~VideoRecorder() = default;
 
 bool VideoRecorder::wantsFrame(std::int64_t, EmuTime) {
     return error_.empty();
@@ -207,65 +118,35 @@ void VideoRecorder::frameCompleted(const Frame& frame) {
         *out++ = static_cast<std::uint8_t>(rgb >> 8);
         *out++ = static_cast<std::uint8_t>(rgb);
     }
-    if (writeAll(input_, packed_.data(), packed_.size(), idleLimitMs_)) {
-        ++written_;
-    } else if (errno == ETIMEDOUT) {
-        // It may never read again: it is not waited for.
-        error_ = "ffmpeg took no frame for " + secondsText(idleLimitMs_) + " and was ended";
-        ::kill(pid_, SIGKILL);
-        endedStalled_ = true;
-    } else {
-        error_ = errno == EPIPE ? "ffmpeg stopped reading the frames"
-                 : errno == EINTR
-                     ? "stopped by a signal"
-                     : std::string("cannot hand ffmpeg the frames: ") + std::strerror(errno);
+    const EncoderProcess::Written written =
+        encoder_->write(packed_.data(), packed_.size(), idleLimitMs_);
+    // A stop that ended ffmpeg is no failure of ffmpeg's.
+    if (written != EncoderProcess::Written::all) waitIfStopping();
+    switch (written) {
+        case EncoderProcess::Written::all:
+            ++written_;
+            break;
+        case EncoderProcess::Written::stalled:
+            // It may never read again: it is not waited for.
+            error_ = "ffmpeg took no frame for " + secondsText(idleLimitMs_) + " and was ended";
+            encoder_->kill();
+            endedStalled_ = true;
+            break;
+        case EncoderProcess::Written::readerGone:
+            error_ = "ffmpeg stopped reading the frames";
+            break;
+        case EncoderProcess::Written::stopped:
+            error_ = "stopped by a signal";
+            break;
+        case EncoderProcess::Written::failed:
+            error_ = "cannot hand ffmpeg the frames: " + encoder_->failure();
+            break;
     }
-}
-
-void VideoRecorder::endInput() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
-}
-
-int VideoRecorder::waitForFfmpeg() {
-    int status = 0;
-    if (pid_ <= 0) return status;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-    pid_ = -1;
-    unregisterChildProcess();
-    return status;
-}
-
-std::optional<int> VideoRecorder::waitForFfmpeg(std::int64_t limitMs) {
-    // Looked at often at first, as a healthy ffmpeg ends soon after its input, then every 20 ms.
-    const auto start = std::chrono::steady_clock::now();
-    for (int pauseMs = 1; pid_ > 0; pauseMs = std::min(pauseMs * 2, 20)) {
-        int status = 0;
-        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
-        if (ended == pid_ || (ended < 0 && errno != EINTR)) {
-            pid_ = -1;
-            unregisterChildProcess();
-            return status;
-        }
-        if (msSince(start) >= limitMs) {
-            ::kill(pid_, SIGKILL);
-            waitForFfmpeg();
-            return std::nullopt;
-        }
-        ::poll(nullptr, 0, pauseMs);
-    }
-    return 0;
 }
 
 std::string VideoRecorder::ffmpegMessage() const {
     // The last line it wrote, with our temporary name put back to the one asked for.
-    std::string text;
-    char chunk[4096];
-    ssize_t n = 0;
-    for (off_t at = 0; (n = ::pread(messages_, chunk, sizeof chunk, at)) > 0; at += n) {
-        text.append(chunk, static_cast<std::size_t>(n));
-        if (text.size() > 65536) text.erase(0, text.size() - 4096);
-    }
+    std::string text = encoder_->messages();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
         text.pop_back();
     }
@@ -276,24 +157,21 @@ std::string VideoRecorder::ffmpegMessage() const {
 }
 
 void VideoRecorder::finish() {
-    endInput();
+    encoder_->endInput();
     // A second for every minute of video beside the base: the faststart pass rewrites the file.
     const std::int64_t videoMs =
         std::int64_t{written_} * dotsPerLine * linesPerFrame * 1000 / dotClockHz;
     const std::int64_t limit = exitLimitMs_ + videoMs * exitLimitMsPerVideoMinute / 60'000;
-    const std::optional<int> ended = waitForFfmpeg(limit);
+    const std::optional<EncoderEnd> ended = encoder_->waitForEnd(limit);
     std::string failure = error_;
     if (!ended) {
         const std::string how =
             "ffmpeg did not end within " + secondsText(limit) + " of the last frame and was ended";
         failure = failure.empty() ? how : failure + "; " + how;
-    } else if (!WIFEXITED(*ended) || WEXITSTATUS(*ended) != 0) {
-        const int status = *ended;
-        const std::string how =
-            WIFEXITED(status) ? "ffmpeg exited with status " + std::to_string(WEXITSTATUS(status))
-                              : "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
+    } else if (!ended->succeeded) {
         // Our own kill of a stalled encoder is already told.
         if (!endedStalled_) {
+            const std::string how = "ffmpeg " + ended->how;
             failure = failure.empty() ? how : failure + "; " + how;
             const std::string message = ffmpegMessage();
             if (!message.empty()) failure += ": " + message;
@@ -305,7 +183,10 @@ void VideoRecorder::finish() {
             failure = "ffmpeg reported success but wrote no valid video: " + *problem;
         }
     }
-    if (!failure.empty()) throw std::runtime_error(cannotWrite(file_.path(), failure));
+    if (!failure.empty()) {
+        waitIfStopping();
+        throw std::runtime_error(cannotWrite(file_.path(), failure));
+    }
 }
 
 void VideoRecorder::commit() {

@@ -2,16 +2,16 @@
 // down a pipe at the scan-out's exact rate, 25,175,000 / 359,200 Hz (70.086), upscaled by
 // nearest neighbour before the encoder so that pixel art does not smear, tagged BT.709, H.264
 // in MP4 whatever the file's extension says. ffmpeg is started with an argument vector, never
-// through a shell, and writes a temporary file that commit() renames; its messages are kept
-// apart and the last one is quoted if it fails. Its exit status 0 is not taken on trust: the
+// through a shell (encoder_process.h: how, and how it is found, on each system), and writes a
+// temporary file that commit() renames; its messages are kept apart and the last one is quoted
+// if it fails. Its exit status 0 is not taken on trust: the
 // file must be a complete MP4 (mp4_check.h) before it gets its name. ffmpeg cannot hold the
 // tool for ever: one that takes no byte of the frames for 30 s, or that has not ended 60 s
 // (and a second per minute of video) after the last frame, is killed and the recording fails.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "platform/frame.h"
 #include "record/encode/picture_scale.h"
 #include "record/output/output_file.h"
+#include "record/recorders/encoder_process.h"
 
 namespace title1 {
 
@@ -46,17 +47,10 @@ class VideoRecorder : public FrameSink {
     int framesWritten() const { return written_; }
 
   private:
-    void endInput();
-    // Waits for ffmpeg to end and returns its wait status.
-    int waitForFfmpeg();
-    // The same for at most limitMs; then kills it and returns nothing.
-    std::optional<int> waitForFfmpeg(std::int64_t limitMs);
     std::string ffmpegMessage() const;
 
     OutputFile file_;
-    pid_t pid_ = -1;
-    int input_ = -1;     // the pipe's writing end
-    int messages_ = -1;  // ffmpeg's standard error, an anonymous file
+    std::unique_ptr<EncoderProcess> encoder_;
     std::vector<std::uint8_t> packed_;
     int written_ = 0;
     std::string error_;

@@ -1,9 +1,10 @@
 // Test helper of the Windows build: starts a program on this console, waits until a temporary
-// output (".NAME.tmp") appears in a folder, then sends the console a Ctrl+C, as a user at the
-// keyboard would, and prints the program's exit status in hexadecimal. (Wine 8 sends no
-// Ctrl+Break to a process group: that path is the same handler with another event.)
+// output (".NAME.tmp") appears in a folder (and, with --wait-for, until FILE is there too: a
+// child's sign that it runs), then sends the console a Ctrl+C, as a user at the keyboard would,
+// and prints the program's exit status in hexadecimal. (Wine 8 sends no Ctrl+Break to a process
+// group: that path is the same handler with another event.)
 //
-//   console_stop.exe FOLDER PROGRAM [ARGUMENT]...
+//   console_stop.exe [--wait-for FILE] FOLDER PROGRAM [ARGUMENT]...
 // Exits 0 once the program has ended, 1 when no temporary appeared within a minute, 2 on a
 // usage error.
 #include <windows.h>
@@ -37,8 +38,15 @@ bool temporaryIn(const std::wstring& folder) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    std::wstring waitFor;
+    if (argc > 2 && std::wstring(argv[1]) == L"--wait-for") {
+        waitFor = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fputs("usage: console_stop.exe FOLDER PROGRAM [ARGUMENT]...\n", stderr);
+        std::fputs("usage: console_stop.exe [--wait-for FILE] FOLDER PROGRAM [ARGUMENT]...\n",
+                   stderr);
         return 2;
     }
     const std::wstring folder = argv[1];
@@ -61,7 +69,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     bool seen = false;
     for (int waitedMs = 0; waitedMs < 60000 && !seen; waitedMs += 5) {
-        seen = temporaryIn(folder);
+        seen = temporaryIn(folder) &&
+               (waitFor.empty() || GetFileAttributesW(waitFor.c_str()) != INVALID_FILE_ATTRIBUTES);
         if (!seen && WaitForSingleObject(child.hProcess, 5) == WAIT_OBJECT_0) break;
     }
     if (seen && !GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
