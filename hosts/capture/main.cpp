@@ -22,6 +22,9 @@
 #include "hosts/terminal/play_in_terminal.h"
 #include "hosts/window/window_play.h"
 #endif
+#if TITLE1_CONSOLE_HOST
+#include "hosts/console/play_in_console.h"
+#endif
 #include "process/standard_output.h"
 #include "process/stop_signals.h"
 #include "record/output/output_cleanup.h"
@@ -75,6 +78,17 @@ int capture(const title1::CaptureOptions& options) {
         }
     }
 #endif
+#if TITLE1_CONSOLE_HOST
+    if (options.terminal) {
+        const std::optional<std::string> unfit =
+            canPlayInConsole() ? consoleUnfit()
+                               : "--terminal: standard input and output are not a terminal";
+        if (unfit) {
+            std::cerr << "title1-capture: " << *unfit << "\n";
+            return notStartedExitStatus;
+        }
+    }
+#endif
 
     // Every output is opened before the run, so that one that cannot be written stops the
     // tool before it plays.
@@ -111,6 +125,15 @@ int capture(const title1::CaptureOptions& options) {
     if (window) lost = window->displayLost();
     if (lost) std::cerr << "title1-capture: " << *lost << "\n";
 #endif
+#if TITLE1_CONSOLE_HOST
+    if (options.terminal) {
+        const TerminalPlay console =
+            playInConsole(run, "title1-capture", "title1-capture: playing in this console");
+        if (!console.live) return console.exitStatus;
+        live = console.live;
+        if (options.stats) stats = terminalStatsJson(console) + "\n";
+    }
+#endif
     // A recording cut short by any end before the show's own is not made: the outputs go with
     // their temporaries, the encoder is ended as they go.
     const bool cut = stopSignalCaught() != 0 || (live && live->viewerEnded);
@@ -143,7 +166,10 @@ int capture(const title1::CaptureOptions& options) {
 // What this build cannot do, asked for: one line and status 2, before anything is written.
 std::optional<std::string_view> missingInThisBuild(const title1::CaptureOptions& options) {
 #if !TITLE1_LIVE_HOSTS
-    if (options.window || options.terminal) return "this build has no live host";
+    if (options.window) return "this build has no live host";
+#if !TITLE1_CONSOLE_HOST
+    if (options.terminal) return "this build has no live host";
+#endif
 #endif
 #ifdef _WIN32
     if (options.videoPath) return "this build cannot record video";
