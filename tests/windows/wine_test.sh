@@ -2,7 +2,8 @@
 # The Windows build under wine: its portable unit tests, the same files byte for byte as the
 # Linux build (tests/determinism/determinism.sh with the Windows program as the second one), the
 # same refusals with the same statuses, outputs that replace and devices (NUL), a non-ASCII
-# name, and a console Ctrl+C that leaves no temporary and no output. Skips (77) without wine or
+# name, a console Ctrl+C that leaves no temporary and no output, and the show played in wine's
+# console (tests/windows/console_e2e.sh). Skips (77) without wine or
 # mingw-w64, fails in CI. Prints "N passed, N failed".
 #
 #   tests/windows/wine_test.sh [LINUX_CAPTURE] [WINDOWS_BUILD]
@@ -57,6 +58,7 @@ refusals=(
     "--key nokey@1"
     "--stats"
     "--window --terminal"
+    "--terminal"
     "--png 1:a.png --gif a.png"
     "--gif missing/a.gif"
     "--frames a.png --png 1:a.png"
@@ -78,7 +80,6 @@ refused_here() { # MESSAGE ARGUMENT...
     [ $? = 2 ] && [ "$(cat "$work/err")" = "title1-capture: $message" ]
 }
 check "--window refused" refused_here "this build has no live host" --window
-check "--terminal refused" refused_here "this build has no live host" --terminal
 check "--video refused" refused_here "this build cannot record video" --video a.mp4
 # Windows' names are the same in any case.
 check "one file in two cases refused" refused_here \
@@ -114,5 +115,11 @@ stopped() ( # FOLDER ARGUMENT...
 )
 check "Ctrl+C during --gif" stopped stop-gif --gif big.gif --scale 6 --trace trace.jsonl
 check "Ctrl+C during --frames" stopped stop-frames --frames frames --scale 4
+
+# The console host in wine's console on a tmux pane: its own counted checks, one row here.
+check "the console host (tests/windows/console_e2e.sh)" bash -c \
+    'bash tests/windows/console_e2e.sh "$1" > "$2/console.log" 2>&1; status=$?
+     [ "$status" = 0 ] || [ "$status" = 77 ] || { grep -v "^ok" "$2/console.log"; false; }
+     grep "^skipped" "$2/console.log"; true' _ "$windows_build" "$work"
 
 finish
