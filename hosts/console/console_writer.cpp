@@ -78,7 +78,7 @@ void ConsoleWriter::run(const std::shared_ptr<State>& state) {
         const bool ok = s.write(bytes);
         lock.lock();
         if (!ok) s.failed = true;
-        if (ok && s.counted) ++s.written;
+        if (s.counted) ++s.written;  // done with, so that the next submit sees the failure
         s.busy = false;
         s.bytes.clear();
         s.changed.notify_all();

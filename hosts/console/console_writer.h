@@ -38,7 +38,7 @@ class ConsoleWriter {
     // stopped in time; later submits are refused.
     bool close(int waitMs);
 
-    // Counted pictures written out.
+    // Counted pictures done with: written out, or failed.
     std::size_t written() const;
     // A write failed: nothing more is written.
     bool failed() const;
