@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # title1-capture.exe --terminal under wine, in wine's console on a tmux pane (a private tmux
 # server): the picture in 24-bit colours and half blocks, the show's own end, Esc, Ctrl+C of a
-# show that only plays (status 0) and of one that records (the Ctrl+C status, nothing left), and
-# the pane's terminal modes (stty -a) and cursor as before, every time. Skips (77) without wine
+# show that only plays (status 0) and of one that records (the Ctrl+C status, nothing left), a
+# console too small, and the pane's terminal modes (stty -a) and cursor as before, every time. Skips (77) without wine
 # or tmux, fails in CI. Prints "N passed, N failed".
 #
 #   tests/windows/console_e2e.sh [WINDOWS_BUILD]   (default: build-windows/out)
@@ -106,5 +106,14 @@ tmux -S "$socket" send-keys -t e2e C-c
 given_back "Ctrl+C of a recording" 58
 check "Ctrl+C of a recording: no file, no temporary" nothing_left
 check "Ctrl+C of a recording: said so" grep -q "nothing was recorded" "$work/err"
+
+# Too small: one line and status 2, the console untouched.
+tmux -S "$socket" resize-window -t e2e -x 10 -y 5
+play
+check "10x5: ended" ended
+check "10x5: exit status 2" status_is 2
+check "10x5: said so" grep -qx \
+    "title1-capture: the console is too small: 10x5 found, at least 16x6 needed" "$work/err"
+check "10x5: terminal modes as before (stty -a)" modes_unchanged
 
 finish
