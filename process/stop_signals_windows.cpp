@@ -63,7 +63,11 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     const int signal = signalOf(event);
     int none = 0;
     const bool first = caught.compare_exchange_strong(none, signal);
-    if (first && answerers.load() > 0) return TRUE;  // the show ends at its next frame boundary
+    // Only Ctrl+C and Ctrl+Break can wait for the show to end at its next frame boundary: once
+    // the handler of a close, log-off or shut-down returns, the system ends the process, so
+    // those run the actions here and now.
+    const bool canWait = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    if (first && canWait && answerers.load() > 0) return TRUE;
     becomeTheEnd();
     runActions();
     endBy(signal);

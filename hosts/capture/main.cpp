@@ -18,11 +18,14 @@
 #include "hosts/headless/run_title.h"
 #include "hosts/live/live_stats.h"
 #include "hosts/version.h"
-#if TITLE1_LIVE_HOSTS
+#if TITLE1_TERMINAL_HOST
 #include "hosts/terminal/play_in_terminal.h"
 #endif
 #if TITLE1_WINDOW_HOST
 #include "hosts/window/window_play.h"
+#endif
+#if TITLE1_CONSOLE_HOST
+#include "hosts/console/play_in_console.h"
 #endif
 #include "process/standard_output.h"
 #include "process/stop_signals.h"
@@ -66,13 +69,24 @@ int capture(const title1::CaptureOptions& options) {
     }
 #endif
 
-#if TITLE1_LIVE_HOSTS
+#if TITLE1_TERMINAL_HOST
     if (options.terminal) {
         std::optional<std::string> unfit = terminalChoiceError();
         if (!unfit)
             unfit = canPlayInTerminal()
                         ? terminalTooSmall()
                         : "--terminal: standard input and output are not a terminal";
+        if (unfit) {
+            std::cerr << "title1-capture: " << *unfit << "\n";
+            return notStartedExitStatus;
+        }
+    }
+#endif
+#if TITLE1_CONSOLE_HOST
+    if (options.terminal) {
+        const std::optional<std::string> unfit =
+            canPlayInConsole() ? consoleUnfit()
+                               : "--terminal: standard input and output are not a terminal";
         if (unfit) {
             std::cerr << "title1-capture: " << *unfit << "\n";
             return notStartedExitStatus;
@@ -101,7 +115,7 @@ int capture(const title1::CaptureOptions& options) {
 #if TITLE1_WINDOW_HOST
     if (window) live = window->play(run);
 #endif
-#if TITLE1_LIVE_HOSTS
+#if TITLE1_TERMINAL_HOST
     std::optional<TerminalPlay> terminal;
     if (options.terminal) {
         terminal =
@@ -116,6 +130,15 @@ int capture(const title1::CaptureOptions& options) {
     // The display, not the viewer, ended the show: never a success.
     if (window) lost = window->displayLost();
     if (lost) std::cerr << "title1-capture: " << *lost << "\n";
+#endif
+#if TITLE1_CONSOLE_HOST
+    if (options.terminal) {
+        const TerminalPlay console =
+            playInConsole(run, "title1-capture", "title1-capture: playing in this console");
+        if (!console.live) return console.exitStatus;
+        live = console.live;
+        if (options.stats) stats = terminalStatsJson(console) + "\n";
+    }
 #endif
     // A recording cut short by any end before the show's own is not made: the outputs go with
     // their temporaries, the encoder is ended as they go.
@@ -148,7 +171,7 @@ int capture(const title1::CaptureOptions& options) {
 
 // What this build cannot do, asked for: one line and status 2, before anything is written.
 std::optional<std::string_view> missingInThisBuild(const title1::CaptureOptions& options) {
-#if !TITLE1_LIVE_HOSTS
+#if !TITLE1_TERMINAL_HOST && !TITLE1_CONSOLE_HOST
     if (options.terminal) return "this build has no terminal host";
 #endif
 #if !TITLE1_WINDOW_HOST

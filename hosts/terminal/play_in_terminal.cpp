@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,15 +10,15 @@
 #include <stdexcept>
 
 #include "hosts/exit_status.h"
-#include "hosts/live/live_stats.h"
 #include "hosts/terminal/detect/answers.h"
 #include "hosts/terminal/detect/environment.h"
 #include "hosts/terminal/draw/picture_layout.h"
 #include "hosts/terminal/draw/size_limits.h"
+#include "hosts/terminal/screen/terminal_screen.h"
 #include "hosts/terminal/tty/job_control.h"
 #include "hosts/terminal/tty/probe.h"
-#include "hosts/terminal/tty/screen.h"
 #include "hosts/terminal/tty/takeover.h"
+#include "hosts/terminal/tty/tty_device.h"
 #include "process/stop_signals.h"
 
 namespace title1 {
@@ -30,30 +29,6 @@ constexpr int assumedColourRegisters = 16;
 
 }  // namespace
 
-std::string terminalStatsJson(const TerminalPlay& play) {
-    std::vector<std::size_t> bytes = play.bytesPerFrame;
-    std::sort(bytes.begin(), bytes.end());
-    double total = 0;
-    for (std::size_t count : bytes) total += static_cast<double>(count);
-    const double seconds = play.live ? static_cast<double>(play.live->stats.wall) / 1e9 : 0;
-    JsonWriter json;
-    json.beginObject();
-    if (play.live) writeStatsFields(json, play.live->stats);
-    json.key("bytesPerFrame")
-        .beginObject()
-        .field("median", bytes.empty() ? 0 : bytes[(bytes.size() - 1) / 2])
-        .field("mean", bytes.empty() ? 0.0 : total / static_cast<double>(bytes.size()))
-        .field("max", bytes.empty() ? 0 : bytes.back())
-        .endObject();
-    json.field("bytesWritten", play.bytesWritten)
-        .field("bytesPerSecond",
-               seconds > 0 ? static_cast<double>(play.bytesWritten) / seconds : 0.0)
-        .field("picturesDropped", play.picturesDropped);
-    if (!play.colours.empty()) json.field("colours", play.colours);
-    if (!play.graphics.empty()) json.field("graphics", play.graphics);
-    return json.endObject().take();
-}
-
 bool canPlayInTerminal() {
     const char* term = std::getenv("TERM");
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
@@ -61,12 +36,7 @@ bool canPlayInTerminal() {
 }
 
 std::optional<std::string> terminalTooSmall() {
-    const TerminalSize size = terminalSizeOf(STDOUT_FILENO);
-    if (layoutFor(size)) return std::nullopt;
-    return "the terminal is too small: " + std::to_string(size.columns) + "x" +
-           std::to_string(size.rows) + " found, at least " +
-           std::to_string(minimumTerminalSize.columns) + "x" +
-           std::to_string(minimumTerminalSize.rows) + " needed";
+    return tooSmallFor(terminalSizeOf(STDOUT_FILENO), "terminal");
 }
 
 std::optional<std::string> terminalChoiceError() {
@@ -118,7 +88,8 @@ TerminalPlay playInTerminal(const RunOptions& options, std::string_view program,
         setup.colourRegisters = replies.colourRegisters.value_or(assumedColourRegisters);
         setup.sixelArea = replies.sixelArea;
         SteadyWallClock clock;
-        TerminalScreen screen(terminal, setup, clock);
+        TtyDevice device(terminal, clock);
+        TerminalScreen screen(device, setup, clock);
         live = playLive(options, screen, clock);
         const bool clean = screen.finish();
         terminal.giveBack(!clean);

@@ -2,35 +2,18 @@
 // no display, over SSH or on a console.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "hosts/live/live_session.h"
+#include "hosts/terminal/screen/terminal_play.h"
 
 namespace title1 {
 
 // Whether standard input and output are both a terminal that takes escape sequences (TERM set
 // and not "dumb").
 bool canPlayInTerminal();
-
-struct TerminalPlay {
-    int exitStatus = 0;
-    std::optional<LiveRunResult> live;       // when the show was played
-    std::vector<std::size_t> bytesPerFrame;  // written to the terminal for each frame
-    std::size_t bytesWritten = 0;            // in all
-    std::int64_t picturesDropped = 0;        // not sent, the terminal being behind
-    std::string colours;                     // the colour level ("24bit", "256", "16", "8")
-    std::string graphics;                    // "sixel", "blocks" or "spaces"
-};
-
-// statsJson of the run with the terminal's figures added: "bytesPerFrame": {"median", "mean",
-// "max"}, "bytesWritten", "bytesPerSecond" (over the run's wall time), "picturesDropped",
-// "colours" and "graphics".
-std::string terminalStatsJson(const TerminalPlay& play);
 
 // The one-line reason when TITLE1_COLOURS or TITLE1_GRAPHICS is not a choice.
 std::optional<std::string> terminalChoiceError();

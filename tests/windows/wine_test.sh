@@ -2,8 +2,9 @@
 # The Windows build under wine: its portable unit tests, the same files byte for byte as the
 # Linux build (tests/determinism/determinism.sh with the Windows program as the second one), the
 # same refusals with the same statuses, outputs that replace and devices (NUL), a non-ASCII
-# name, a console Ctrl+C that leaves no temporary and no output, and the window under Xvfb
-# (wine_window.sh). Skips (77) without wine or mingw-w64, fails in CI. Prints "N passed, N failed".
+# name, a console Ctrl+C that leaves no temporary and no output, --video against a stand-in
+# ffmpeg.exe, the window under Xvfb (wine_window.sh) and the show played in wine's console
+# (console_e2e.sh). Skips (77) without wine or mingw-w64, fails in CI. Prints "N passed, N failed".
 #
 #   tests/windows/wine_test.sh [LINUX_CAPTURE] [WINDOWS_BUILD]
 #   (defaults: build/bin/title1-capture, build-windows/out)
@@ -65,6 +66,7 @@ refusals=(
     "--key nokey@1"
     "--stats"
     "--window --terminal"
+    "--terminal"
     "--png 1:a.png --gif a.png"
     "--gif missing/a.gif"
     "--frames a.png --png 1:a.png"
@@ -85,7 +87,6 @@ refused_here() { # MESSAGE ARGUMENT...
     "$wrapper" "$@" > /dev/null 2> "$work/err"
     [ $? = 2 ] && [ "$(cat "$work/err")" = "title1-capture: $message" ]
 }
-check "--terminal refused" refused_here "this build has no terminal host" --terminal
 # Windows' names are the same in any case.
 check "one file in two cases refused" refused_here \
     "--gif 'a.png': the same file as --png 'A.png'" --png 1:A.png --gif a.png
@@ -316,5 +317,11 @@ check "a text file as the window module refused" module_refused text "echo MZ te
 # The window, on an X server of its own.
 # shellcheck source=tests/windows/wine_window.sh
 source tests/windows/wine_window.sh
+
+# The console host in wine's console on a tmux pane: its own counted checks, one row here.
+check "the console host (tests/windows/console_e2e.sh)" bash -c \
+    'bash tests/windows/console_e2e.sh "$1" > "$2/console.log" 2>&1; status=$?
+     [ "$status" = 0 ] || [ "$status" = 77 ] || { grep -v "^ok" "$2/console.log"; false; }
+     grep "^skipped" "$2/console.log"; true' _ "$windows_build" "$work"
 
 finish

@@ -51,6 +51,10 @@ class TerminfoEntry {
     std::vector<Extended> extended_;
 };
 
+// Far more than any real entry (the extended format's own limit is 32 KiB): what is read of a
+// file, and what is parsed, at most.
+constexpr std::size_t largestTerminfoEntry = 1 << 16;
+
 // The entry in a compiled terminfo file, or nothing when the bytes are not one or are more
 // than 64 KiB.
 std::optional<TerminfoEntry> parseTerminfo(std::span<const std::uint8_t> bytes);
@@ -65,7 +69,8 @@ struct TerminfoPlaces {
 // The folders searched, in order.
 std::vector<std::string> terminfoFolders(const TerminfoPlaces& places);
 
-// The entry for a terminal name, or nothing when none is found or it cannot be read; at most
+// The entry for a terminal name, or nothing when none is found or it cannot be read (POSIX
+// only: terminfo_file.cpp); at most
 // 64 KiB and a byte of the file are read. A name
 // that could lead outside the folders (with a '/', or starting with '.') finds nothing.
 std::optional<TerminfoEntry> loadTerminfo(std::string_view term, const TerminfoPlaces& places);

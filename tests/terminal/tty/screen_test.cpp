@@ -1,6 +1,6 @@
 // The terminal's live screen on a pseudo-terminal: frames drawn and unchanged frames free, the
 // picture redrawn after a resize, keys read at the frame boundary.
-#include "hosts/terminal/tty/screen.h"
+#include "hosts/terminal/screen/terminal_screen.h"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -9,6 +9,7 @@
 
 #include <csignal>
 
+#include "hosts/terminal/tty/tty_device.h"
 #include "process/stop_signals.h"
 #include "tests/live/fake_wall_clock.h"
 #include "tests/terminal/tty/pty_pair.h"
@@ -36,7 +37,8 @@ TEST(TerminalScreen, DrawsChangesOnlyAndCountsTheBytes) {
     PtyPair pty(80, 24);
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
-    TerminalScreen screen(terminal, trueColour(), clock);
+    TtyDevice device(terminal, clock);
+    TerminalScreen screen(device, trueColour(), clock);
     Frame frame = frameOf(0x204060);
     EXPECT_TRUE(screen.present(frame));
     EXPECT_TRUE(screen.present(frame));
@@ -58,7 +60,8 @@ TEST(TerminalScreen, RedrawsWholeAtTheNewSizeAfterAResize) {
     PtyPair pty(80, 24);
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
-    TerminalScreen screen(terminal, trueColour(), clock);
+    TtyDevice device(terminal, clock);
+    TerminalScreen screen(device, trueColour(), clock);
     const Frame frame = frameOf(0x102030);
     screen.present(frame);
     winsize size{};
@@ -84,7 +87,8 @@ TEST(TerminalScreen, ReadsTheKeysTypedBeforeTheBoundary) {
     std::signal(SIGTERM, SIG_DFL);  // an ignored signal would stay ignored
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
-    TerminalScreen screen(terminal, trueColour(), clock);
+    TtyDevice device(terminal, clock);
+    TerminalScreen screen(device, trueColour(), clock);
     pty.type("x \r\x1b[A\x1b");
     pty.shown();  // let the bytes arrive
     std::vector<LivePress> presses;
@@ -108,7 +112,8 @@ TEST(TerminalScreen, AStopSignalEndsTheShowAtTheBoundary) {
         const StopAnswerer answerer;
         FakeWallClock clock;
         TerminalTakeover terminal(pty.slave(), pty.slave());
-        TerminalScreen screen(terminal, trueColour(), clock);
+        TtyDevice device(terminal, clock);
+        TerminalScreen screen(device, trueColour(), clock);
         std::vector<LivePress> presses;
         const bool before = screen.pumpEvents(presses);
         std::raise(SIGTERM);
@@ -126,7 +131,8 @@ TEST(TerminalScreen, ABusyTerminalGetsTheNewestPictureNotABacklog) {
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
     terminal.useStatusReports(true);
-    TerminalScreen screen(terminal, trueColour(), clock);
+    TtyDevice device(terminal, clock);
+    TerminalScreen screen(device, trueColour(), clock);
     pty.hold(true);  // the terminal has not answered the first picture yet
     EXPECT_TRUE(screen.present(frameOf(0x102030)));
     EXPECT_FALSE(screen.present(frameOf(0x123456))) << "dropped while the first is on its way";
@@ -147,7 +153,8 @@ TEST(TerminalScreen, AStatusReportNotAnsweredWithinASecondIsGivenUp) {
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
     terminal.useStatusReports(true);
-    TerminalScreen screen(terminal, trueColour(), clock);
+    TtyDevice device(terminal, clock);
+    TerminalScreen screen(device, trueColour(), clock);
     EXPECT_TRUE(screen.present(frameOf(0x102030)));
     clock.advance(reportPatienceNs - 1);
     EXPECT_FALSE(screen.present(frameOf(0x123456))) << "waits for the answer";
@@ -165,7 +172,8 @@ TEST(TerminalScreen, ASlowReadersBacklogIsDroppedAtTheEnd) {
     PtyPair pty(80, 24);
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
-    TerminalScreen screen(terminal, trueColour(), clock);
+    TtyDevice device(terminal, clock);
+    TerminalScreen screen(device, trueColour(), clock);
     pty.shown();
     pty.hold(true);
     Frame frame;
@@ -189,7 +197,8 @@ TEST(TerminalScreen, APictureCutShortAtTheEndLeavesNoSequenceOpen) {
     PtyPair pty(80, 24);
     FakeWallClock clock;
     TerminalTakeover terminal(pty.slave(), pty.slave());
-    TerminalScreen screen(terminal, trueColour(), clock);
+    TtyDevice device(terminal, clock);
+    TerminalScreen screen(device, trueColour(), clock);
     pty.shown();
     pty.hold(true);
     Frame frame;

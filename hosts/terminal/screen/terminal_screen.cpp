@@ -1,12 +1,6 @@
-#include "hosts/terminal/tty/screen.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "hosts/terminal/screen/terminal_screen.h"
 
 #include <algorithm>
-#include <cerrno>
-
-#include "hosts/terminal/draw/size_limits.h"
 
 namespace title1 {
 namespace {
@@ -16,37 +10,10 @@ constexpr int cutWaitMs = 500;
 
 }  // namespace
 
-TerminalSize terminalSizeOf(int fd) {
-    winsize size{};
-    if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
-    return {size.ws_col, size.ws_row};
-}
-
-TerminalSize drawnSizeOf(int fd) {
-    return boundedTerminalSize(terminalSizeOf(fd));
-}
-
-std::optional<CellShape> cellPixelsOf(int fd) {
-    winsize size{};
-    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
-        size.ws_xpixel == 0 || size.ws_ypixel == 0)
-        return std::nullopt;
-    // Whole cells: what is left over is the window's border.
-    const CellShape cell{size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
-    // Some terminals fill the fields with something else; a cell is taller than wide, within
-    // reason.
-    if (cell.width < 2 || cell.height < 2 || cell.height < cell.width ||
-        cell.height > 4 * cell.width)
-        return std::nullopt;
-    return plausibleCell(cell);
-}
-
-TerminalScreen::TerminalScreen(TerminalTakeover& terminal, const ScreenSetup& setup,
-                               WallClock& clock)
+TerminalScreen::TerminalScreen(TerminalDevice& terminal, const ScreenSetup& setup, WallClock& clock)
     : terminal_(terminal),
-      clock_(clock),
       setup_(setup),
-      cells_(setup.colours, terminal.modes().lastCellWritable),
+      cells_(setup.colours, terminal.lastCellWritable()),
       sixel_(setup.colourRegisters),
       queue_(terminal, clock) {}
 
@@ -56,8 +23,8 @@ Graphics TerminalScreen::graphics() const {
 }
 
 void TerminalScreen::readSize() {
-    const TerminalSize size = drawnSizeOf(terminal_.outputFd());
-    const std::optional<CellShape> cell = cellPixelsOf(terminal_.outputFd());
+    const TerminalSize size = terminal_.drawnSize();
+    const std::optional<CellShape> cell = terminal_.cellPixels();
     const CellShape pixels = cell.value_or(setup_.cellPixels.value_or(assumedCellPixels));
     sixelLayout_.reset();
     if (setup_.graphics == Graphics::sixel)
@@ -80,18 +47,7 @@ void TerminalScreen::readSize() {
 }
 
 void TerminalScreen::readInput() {
-    std::uint8_t buffer[256];
-    for (;;) {
-        const ssize_t count = read(terminal_.inputFd(), buffer, sizeof buffer);
-        if (count > 0) {
-            keys_.feed(std::span(buffer, static_cast<std::size_t>(count)), clock_.now(), arrived_);
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        break;  // nothing more has arrived (VMIN 0), or the terminal is gone
-    }
-    keys_.expire(clock_.now(), arrived_);
-    terminal_.reportsAnswered(keys_.takeStatusReports());
+    terminal_.readKeys(arrived_);
 }
 
 bool TerminalScreen::sendPicture(const std::string& bytes) {
@@ -124,8 +80,7 @@ bool TerminalScreen::present(const Frame& frame) {
     if (!layout_ && !sixelLayout_) {
         // Shrunk below the picture's minimum mid-show: say so in the corner, play on unseen.
         if (!tooSmallShown_) {
-            const auto columns =
-                static_cast<std::size_t>(drawnSizeOf(terminal_.outputFd()).columns);
+            const auto columns = static_cast<std::size_t>(terminal_.drawnSize().columns);
             output_ = "\x1b[0m\x1b[2J\x1b[H" + std::string("too small").substr(0, columns);
             tooSmallShown_ = true;
         }
@@ -159,7 +114,7 @@ bool TerminalScreen::present(const Frame& frame) {
 }
 
 bool TerminalScreen::pumpEvents(std::vector<LivePress>& presses) {
-    if (terminal_.stopRequest() != StopRequest::none || writeError_ != 0) return false;
+    if (terminal_.stopAsked() || writeError_ != 0) return false;
     bool redrawAll = false;
     // In the background the terminal belongs to someone else; reading would stop the process.
     if (!terminal_.readyToDraw(redrawAll)) return true;

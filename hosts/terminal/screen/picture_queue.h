@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "hosts/live/wall_clock.h"
-#include "hosts/terminal/tty/takeover.h"
+#include "hosts/terminal/screen/terminal_device.h"
 
 namespace title1 {
 
@@ -28,8 +28,7 @@ constexpr WallNs reportPatienceNs = 1'000'000'000;
 
 class PictureQueue {
   public:
-    PictureQueue(TerminalTakeover& terminal, WallClock& clock)
-        : terminal_(terminal), clock_(clock) {}
+    PictureQueue(TerminalOutput& terminal, WallClock& clock) : terminal_(terminal), clock_(clock) {}
 
     // Writes what the terminal takes of the picture on its way. False on a write error, kept
     // in error().
@@ -56,7 +55,7 @@ class PictureQueue {
     // time and again, for a while until lately, and no answer since says it has caught up.
     bool behindUnconfirmed(WallNs now) const;
 
-    TerminalTakeover& terminal_;
+    TerminalOutput& terminal_;
     WallClock& clock_;
     WallNs askedAt_ = 0;               // when the last report's request was written in full
     bool waitForReports_ = true;       // false while a report is given up

@@ -1,11 +1,10 @@
-#include "hosts/terminal/tty/picture_queue.h"
+#include "hosts/terminal/screen/picture_queue.h"
 
-#include "hosts/terminal/tty/sequence_cut.h"
+#include "hosts/terminal/screen/sequence_cut.h"
 
 namespace title1 {
 namespace {
 
-constexpr std::string_view statusReportQuery = "\x1b[5n";
 // How long the terminal must have kept taking no more, picture after picture, to count as a
 // slow reader rather than one that took a large picture in a few gulps.
 constexpr WallNs behindNs = 100'000'000;
@@ -63,7 +62,7 @@ bool PictureQueue::send(std::string bytes) {
     sent_ = 0;
     reportAsked_ = terminal_.usesStatusReports();
     queryAt_ = picture_.size();
-    if (reportAsked_) picture_ += statusReportQuery;
+    if (reportAsked_) picture_ += terminal_.statusReportRequest();
     const bool pushed = push();
     // Taken whole at once: the terminal keeps up.
     if (picture_.empty()) fullSince_.reset();

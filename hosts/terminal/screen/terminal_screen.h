@@ -1,9 +1,9 @@
-// The live screen of the terminal host: shows each frame in the terminal that a
-// TerminalTakeover holds, as sixel graphics or as cells, and reads the keys typed into it. Only
-// what changed is written, a whole picture at a time through a PictureQueue, so that a slow
-// terminal gets fewer pictures rather than a growing backlog; an unchanged frame writes nothing.
-// The size is read again after SIGWINCH, and then, as after Ctrl+Z and fg, the picture is
-// redrawn whole. Input is read at every frame boundary, also while a picture waits to go out.
+// The live screen of the terminal hosts: shows each frame on a TerminalDevice (a terminal taken
+// over, or a Windows console), as sixel or kitty graphics or as cells, and reads the keys typed
+// into it. Only what changed is written, a whole picture at a time through a PictureQueue, so
+// that a slow terminal gets fewer pictures rather than a growing backlog; an unchanged frame
+// writes nothing. After a resize, as after Ctrl+Z and fg, the picture is redrawn whole. Input is
+// read at every frame boundary, also while a picture waits to go out.
 #pragma once
 
 #include <cstddef>
@@ -13,26 +13,18 @@
 #include <vector>
 
 #include "hosts/live/live_session.h"
+#include "hosts/terminal/detect/capabilities.h"
 #include "hosts/terminal/draw/area_scaler.h"
 #include "hosts/terminal/draw/cell_encoder.h"
 #include "hosts/terminal/draw/kitty_encoder.h"
 #include "hosts/terminal/draw/picture_layout.h"
 #include "hosts/terminal/draw/sixel_encoder.h"
 #include "hosts/terminal/draw/sixel_layout.h"
-#include "hosts/terminal/tty/key_decoder.h"
-#include "hosts/terminal/tty/picture_queue.h"
-#include "hosts/terminal/tty/takeover.h"
+#include "hosts/terminal/screen/picture_queue.h"
+#include "hosts/terminal/screen/terminal_device.h"
 #include "platform/timing.h"
 
 namespace title1 {
-
-// The size of the terminal on fd, or 0x0 when it cannot be read.
-TerminalSize terminalSizeOf(int fd);
-// The same, at most largestTerminal: the part drawn on.
-TerminalSize drawnSizeOf(int fd);
-// The size of its cells in pixels, when the window size carries it and it is plausible (within
-// largestCell).
-std::optional<CellShape> cellPixelsOf(int fd);
 
 // How the screen draws, as decided from the terminal's capabilities.
 struct ScreenSetup {
@@ -49,7 +41,7 @@ constexpr CellShape assumedCellPixels{10, 20};
 
 class TerminalScreen final : public LiveScreen {
   public:
-    TerminalScreen(TerminalTakeover& terminal, const ScreenSetup& setup, WallClock& clock);
+    TerminalScreen(TerminalDevice& terminal, const ScreenSetup& setup, WallClock& clock);
 
     bool present(const Frame& frame) override;
     bool pumpEvents(std::vector<LivePress>& presses) override;
@@ -73,14 +65,12 @@ class TerminalScreen final : public LiveScreen {
     void readInput();
     bool sendPicture(const std::string& bytes);
 
-    TerminalTakeover& terminal_;
-    WallClock& clock_;
+    TerminalDevice& terminal_;
     ScreenSetup setup_;
     CellEncoder cells_;
     SixelEncoder sixel_;
     KittyEncoder kitty_;
     PictureQueue queue_;
-    KeyDecoder keys_;
     std::vector<LivePress> arrived_;          // read, not yet handed over
     std::optional<PictureLayout> layout_;     // cells; nothing while the terminal is too small
     std::optional<SixelLayout> sixelLayout_;  // pixels (sixel or kitty), where they fit

@@ -1,4 +1,4 @@
-#include "hosts/terminal/tty/sequence_cut.h"
+#include "hosts/terminal/screen/sequence_cut.h"
 
 namespace title1 {
 namespace {

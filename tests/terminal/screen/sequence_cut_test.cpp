@@ -1,6 +1,6 @@
 // Where a picture cut short may end: the completion after cut points of pictures that hold each
 // kind of piece the encoders write.
-#include "hosts/terminal/tty/sequence_cut.h"
+#include "hosts/terminal/screen/sequence_cut.h"
 
 #include <gtest/gtest.h>
 

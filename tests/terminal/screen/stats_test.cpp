@@ -1,7 +1,7 @@
 // --stats of a run in the terminal: the live figures with the terminal's own added.
 #include <gtest/gtest.h>
 
-#include "hosts/terminal/play_in_terminal.h"
+#include "hosts/terminal/screen/terminal_play.h"
 
 namespace title1 {
 namespace {
