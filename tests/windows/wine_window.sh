@@ -28,6 +28,13 @@ window_tests() {
     # prefix it has made by now.
     local -x DISPLAY WINEPREFIX=${TITLE1_WINEPREFIX:-$PWD/build-windows/wineprefix} WINEDEBUG=-all
     DISPLAY=":$(cat "$out/display")"
+    # The prefix's desktop takes its size from the display of the first program that needed one,
+    # for as long as its server lives: a server kept alive from the programs run without a
+    # display gives every window here a 1024x768 screen. A server of this display's own, kept
+    # alive as the one before it.
+    wineserver -k 2> /dev/null
+    wineserver -w 2> /dev/null
+    wineserver -p60 2> /dev/null || true
     local bin=$windows_build/bin
 
     # Scripted keys, beside the rest (the window waits for nobody): the same trace as the Linux
