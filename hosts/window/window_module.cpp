@@ -1,7 +1,11 @@
 // The window module's two exported entry points, around SdlWindow.
 #include "hosts/window/window_module.h"
 
+#include <cstdlib>
+
 #include "hosts/window/sdl_window.h"
+#include "hosts/window/video_driver.h"
+#include "hosts/window/wayland_window.h"
 #include "hosts/window/window_interface.h"
 
 namespace title1 {
@@ -26,6 +30,33 @@ class SdlLiveWindow final : public LiveWindow {
     std::unique_ptr<SdlWindow> window_;
 };
 
+std::optional<std::string_view> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string_view(value);
+}
+
+// Under Wayland without a graphics processor, the window of our own; true when it answered
+// (opened or failed), false when SDL is to try.
+bool openWaylandWindow(const char* title, FrameSaver& shots, WindowOpening& out) {
+    const bool gpuMayDraw = environment("SDL_RENDER_DRIVER").has_value() || gpuRenderNodeOpens();
+    if (!waylandWindowOfOurOwn(environment("SDL_VIDEODRIVER"), environment("DISPLAY"),
+                               environment("WAYLAND_DISPLAY"), environment("XDG_RUNTIME_DIR"),
+                               gpuMayDraw)) {
+        return false;
+    }
+    WaylandWindow::Opened opened = WaylandWindow::open(title, shots);
+    if (std::holds_alternative<WaylandWindow::NoCompositor>(opened)) return false;
+    if (auto* failed = std::get_if<WaylandWindow::Failed>(&opened)) {
+        out.status = WindowStatus::failed;
+        out.failure = std::move(failed->message);
+    } else {
+        out.status = WindowStatus::open;
+        out.window = std::move(std::get<std::unique_ptr<WaylandWindow>>(opened));
+    }
+    return true;
+}
+
 }  // namespace
 }  // namespace title1
 
@@ -44,6 +75,7 @@ __attribute__((visibility("default"))) void title1OpenWindow(const char* title,
                                                              title1::EndAtOnce endAtOnce,
                                                              title1::WindowOpening* out) {
     using namespace title1;
+    if (openWaylandWindow(title, *shots, *out)) return;
     SdlWindow::Opened opened = SdlWindow::open(title, *shots, endAtOnce);
     if (std::holds_alternative<SdlWindow::NoDisplay>(opened)) {
         out->status = WindowStatus::noDisplay;
