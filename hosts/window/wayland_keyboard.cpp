@@ -48,6 +48,11 @@ void WaylandKeyboard::enter(std::span<const std::uint32_t> held) {
 void WaylandKeyboard::leave() {
     held_.clear();
     repeating_.reset();
+    // The keys held are no longer this window's; the locks stay until the compositor says.
+    if (state_ != nullptr) {
+        xkb_state_update_mask(state_, 0, 0, xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED),
+                              0, 0, xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE));
+    }
 }
 
 bool WaylandKeyboard::held(std::uint32_t code) const {
@@ -56,6 +61,9 @@ bool WaylandKeyboard::held(std::uint32_t code) const {
 
 std::optional<WaylandKeyboard::Press> WaylandKeyboard::key(std::uint32_t code, bool pressed,
                                                            WallNs now) {
+    // A lock key's press reports the lock's new state, though the keymap takes a lock off only
+    // at the key's release.
+    const HostModifiers locksBefore = currentModifiers();
     if (state_ != nullptr) {
         xkb_state_update_key(state_, code + xkbKeycodeOffset, pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
     }
@@ -70,7 +78,10 @@ std::optional<WaylandKeyboard::Press> WaylandKeyboard::key(std::uint32_t code, b
         repeating_ = code;
         nextRepeat_ = now + repeatDelayNs_;
     }
-    return Press{code, currentModifiers(), false, now};
+    HostModifiers mods = currentModifiers();
+    mods.numLock = code == evdevNumLock ? !locksBefore.numLock : mods.numLock;
+    mods.capsLock = code == evdevCapsLock ? !locksBefore.capsLock : mods.capsLock;
+    return Press{code, mods, false, now};
 }
 
 void WaylandKeyboard::modifiers(std::uint32_t depressed, std::uint32_t latched,
@@ -108,8 +119,12 @@ HostModifiers WaylandKeyboard::currentModifiers() const {
     if (!mods.leftShift && !mods.rightShift) mods.leftShift = active(XKB_MOD_NAME_SHIFT);
     mods.ctrl = held(evdevLeftCtrl) || held(evdevRightCtrl) || active(XKB_MOD_NAME_CTRL);
     mods.alt = held(evdevLeftAlt) || held(evdevRightAlt) || active(XKB_MOD_NAME_ALT);
-    mods.numLock = active(XKB_MOD_NAME_NUM);
-    mods.capsLock = active(XKB_MOD_NAME_CAPS);
+    auto locked = [this](const char* name) {
+        return state_ != nullptr &&
+               xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_LOCKED) > 0;
+    };
+    mods.numLock = locked(XKB_MOD_NAME_NUM);
+    mods.capsLock = locked(XKB_MOD_NAME_CAPS);
     return mods;
 }
 

@@ -23,12 +23,14 @@ enum class WindowKey {
 };
 WindowKey windowKeyForEvdev(std::uint32_t code, bool altHeld);
 
-// The left and right Shift, Ctrl and Alt keys, apart: the BIOS shift byte tells the Shifts apart.
+// The modifier and lock keys: the BIOS shift byte tells the two Shifts apart.
 constexpr std::uint32_t evdevLeftCtrl = 29;
 constexpr std::uint32_t evdevLeftShift = 42;
 constexpr std::uint32_t evdevRightShift = 54;
 constexpr std::uint32_t evdevLeftAlt = 56;
 constexpr std::uint32_t evdevRightCtrl = 97;
 constexpr std::uint32_t evdevRightAlt = 100;
+constexpr std::uint32_t evdevCapsLock = 58;
+constexpr std::uint32_t evdevNumLock = 69;
 
 }  // namespace title1
