@@ -133,6 +133,15 @@ struct WaylandWindow::Events {
 
     static void seatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
         WaylandWindow& w = *windowOf(data);
+        // Without the compositor's decorations there is no title bar to drag: the picture is.
+        const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+        if (pointer && w.pointer_ == nullptr && w.decorations_ == nullptr) {
+            w.pointer_ = wl_seat_get_pointer(seat);
+            wl_pointer_add_listener(w.pointer_, &pointerListener, &w);
+        } else if (!pointer && w.pointer_ != nullptr) {
+            wl_pointer_destroy(w.pointer_);
+            w.pointer_ = nullptr;
+        }
         const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
         if (keyboard && w.keyboard_ == nullptr) {
             w.keyboard_ = wl_seat_get_keyboard(seat);
@@ -145,6 +154,27 @@ struct WaylandWindow::Events {
     }
     static void seatName(void*, wl_seat*, const char*) {}
     static constexpr wl_seat_listener seatListener{seatCapabilities, seatName};
+
+    static void button(void* data, wl_pointer* /*pointer*/, std::uint32_t serial,
+                       std::uint32_t /*timeMs*/, std::uint32_t button, std::uint32_t state) {
+        constexpr std::uint32_t leftButton = 0x110;  // BTN_LEFT
+        WaylandWindow& w = *windowOf(data);
+        if (button == leftButton && state == WL_POINTER_BUTTON_STATE_PRESSED && !w.fullscreen_) {
+            xdg_toplevel_move(w.toplevel_, w.seat_, serial);
+        }
+    }
+    static void pointerEnter(void*, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t,
+                             wl_fixed_t) {}
+    static void pointerLeave(void*, wl_pointer*, std::uint32_t, wl_surface*) {}
+    static void motion(void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
+    static void axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+    static void pointerFrame(void*, wl_pointer*) {}
+    static void axisSource(void*, wl_pointer*, std::uint32_t) {}
+    static void axisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+    static void axisSteps(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+    static constexpr wl_pointer_listener pointerListener{
+        pointerEnter, pointerLeave, motion,   button,    axis,
+        pointerFrame, axisSource,   axisStop, axisSteps, axisSteps};
 
     static void keymap(void* data, wl_keyboard* /*keyboard*/, std::uint32_t format, int fd,
                        std::uint32_t size) {
@@ -188,13 +218,15 @@ WaylandWindow::Opened WaylandWindow::open(const std::string& title, FrameSaver& 
     std::unique_ptr<WaylandWindow> self(new WaylandWindow(shots));
     self->display_ = wl_display_connect(nullptr);
     if (self->display_ == nullptr) return NoCompositor{};
-    if (!self->bindGlobals()) {
+    const bool bound = self->bindGlobals();
+    const bool made = bound && self->makeWindow(title);
+    // The compositor gone (or its answer a protocol error) before the window was shown.
+    self->lost_ = wl_display_get_error(self->display_) != 0;
+    if (const auto lost = self->displayLost()) return Failed{*lost};
+    if (!bound) {
         return Failed{"the Wayland compositor offers no windows (xdg-shell, wl_compositor 4)"};
     }
-    if (!self->makeWindow(title)) {
-        if (const auto lost = self->displayLost()) return Failed{*lost};
-        return Failed{"the Wayland compositor offers no shared-memory buffers (wl_shm)"};
-    }
+    if (!made) return Failed{"the Wayland compositor offers no shared-memory buffers (wl_shm)"};
     return self;
 }
 
@@ -247,6 +279,7 @@ WaylandWindow::~WaylandWindow() {
     // compositor, so a connection that is gone costs nothing.
     presenter_.reset();
     if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
+    if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
     if (seat_ != nullptr) wl_seat_destroy(seat_);
     if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
     if (toplevel_ != nullptr) xdg_toplevel_destroy(toplevel_);

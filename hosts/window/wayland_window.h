@@ -5,7 +5,8 @@
 // the rest of the show. Here nothing of OpenGL is loaded.
 //
 // What it does as SDL's window does: the title, server-side decorations where the compositor
-// offers them (xdg-decoration; elsewhere the window has no frame of its own), the minimum size
+// offers them (xdg-decoration; elsewhere the window has no frame of its own and is moved by
+// dragging the picture), the minimum size
 // of 320x240, F11 and Alt+Enter through the compositor's fullscreen, F12's shot, the compositor's
 // close as the viewer's end, key presses with their repeats and the keymap's modifier and lock
 // state (wayland_keyboard.h), and the outputs' scale for the buffers' device pixels. The show's
@@ -33,6 +34,7 @@ struct wl_compositor;
 struct wl_display;
 struct wl_keyboard;
 struct wl_output;
+struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
 struct wl_surface;
@@ -102,6 +104,7 @@ class WaylandWindow final : public LiveWindow {
     zxdg_decoration_manager_v1* decorations_ = nullptr;
     wl_seat* seat_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;
+    wl_pointer* pointer_ = nullptr;  // only to move a window without decorations
     std::vector<Output> outputs_;
     wl_surface* surface_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
