@@ -69,10 +69,13 @@ class WaylandWindow final : public LiveWindow {
     WallNs processCpu() override { return steady_.processCpu(); }
     std::optional<std::string> displayLost() const override;
 
-    // The protocol's events, from the listeners in wayland_window.cpp.
+    // The protocol's events, from the listeners in wayland_window_events.cpp.
     struct Events;
 
   private:
+    // In logical pixels. The compositor is told, and a smaller size it asks for is not taken
+    // (a floating window resized by a command): the window stays this large.
+    static constexpr PixelSize minimumSize{screenWidth, screenHeight * 6 / 5};
     struct Output {
         wl_output* output = nullptr;
         std::uint32_t name = 0;  // the registry's
@@ -82,6 +85,7 @@ class WaylandWindow final : public LiveWindow {
     };
     explicit WaylandWindow(FrameSaver& shots) : shots_(shots) {}
     bool bindGlobals();
+    void listenToWindow();  // the surface's, xdg_surface's and toplevel's events
     bool makeWindow(const std::string& title);
     int scale() const;
     WaylandPresenter::SurfaceSize surfaceSize() const;

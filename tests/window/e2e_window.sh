@@ -710,8 +710,9 @@ sway | sway-hidpi | sway-fullscreen)
     # A headless sway drawing on the CPU (pixman), as on a machine without a graphics
     # processor: the picture in the surface's shared-memory buffers, exact; at output scale 2
     # (sway-hidpi) at the full device resolution, not a half-size picture the compositor
-    # enlarges; made fullscreen by the compositor (sway-fullscreen), the picture drawn for the
-    # new size; and closed through the compositor, a clean end.
+    # enlarges; resized below its minimum size and made fullscreen by the compositor
+    # (sway-fullscreen), the picture drawn for the new size; and closed through the compositor,
+    # a clean end.
     scale=1
     [ "$case_name" = sway-hidpi ] && scale=2
     runtime="$out/runtime"
@@ -757,7 +758,17 @@ sway | sway-hidpi | sway-fullscreen)
             [ -z "$gl" ] && pass "no OpenGL library loaded" || fail "OpenGL loaded: $gl"
         fi
         if [ "$case_name" = sway-fullscreen ]; then
+            # Floating and resized below its minimum size, it keeps 320x240.
             sleep_until_after_shown 1000
+            swaymsg -s "$sway_socket" "[pid=$app_pid] floating enable, resize set 100 px 100 px" \
+                >/dev/null
+            for _ in $(seq 80); do
+                geometry=$(/usr/bin/python3 "$(dirname "$0")/sway_window.py" "$sway_socket" "$app_pid")
+                [ "${geometry#* }" = 320x240 ] && break
+                sleep 0.05
+            done
+            [ "${geometry#* }" = 320x240 ] && pass "held at its minimum, $geometry" ||
+                fail "not at its minimum: $geometry"
             swaymsg -s "$sway_socket" "[pid=$app_pid] fullscreen enable" >/dev/null
             for _ in $(seq 80); do
                 geometry=$(/usr/bin/python3 "$(dirname "$0")/sway_window.py" "$sway_socket" "$app_pid")
