@@ -40,11 +40,11 @@ bool waylandUnreachable(std::optional<std::string_view> xdgRuntimeDir,
     return !waylandDisplay || !waylandDisplay->starts_with('/');
 }
 
-bool waylandWindowOfOurOwn(std::optional<std::string_view> videoDriver,
-                           std::optional<std::string_view> x11Display,
-                           std::optional<std::string_view> waylandDisplay,
-                           std::optional<std::string_view> xdgRuntimeDir, bool gpuMayDraw) {
-    if (gpuMayDraw || waylandUnreachable(xdgRuntimeDir, waylandDisplay)) return false;
+bool sdlWouldTakeWayland(std::optional<std::string_view> videoDriver,
+                         std::optional<std::string_view> x11Display,
+                         std::optional<std::string_view> waylandDisplay,
+                         std::optional<std::string_view> xdgRuntimeDir) {
+    if (waylandUnreachable(xdgRuntimeDir, waylandDisplay)) return false;
     if (videoDriver && !videoDriver->empty()) {
         return sameName(videoDriver->substr(0, videoDriver->find(',')), "wayland");
     }

@@ -19,15 +19,13 @@ bool isNoDisplayDriver(std::string_view chosen, std::optional<std::string_view> 
 bool waylandUnreachable(std::optional<std::string_view> xdgRuntimeDir,
                         std::optional<std::string_view> waylandDisplay);
 
-// Whether the window is to be the Wayland window of our own (wayland_window.h) rather than SDL's:
-// when Wayland is the display SDL would take (SDL_VIDEODRIVER naming it first; or, unset, no X
-// display named and a Wayland one reachable, as SDL 2 prefers X11 when both are), and no graphics
-// processor may draw (`gpuMayDraw`: a render driver named or a GPU render node that opens), which
-// only SDL's OpenGL renderer would use.
-bool waylandWindowOfOurOwn(std::optional<std::string_view> videoDriver,
-                           std::optional<std::string_view> x11Display,
-                           std::optional<std::string_view> waylandDisplay,
-                           std::optional<std::string_view> xdgRuntimeDir, bool gpuMayDraw);
+// Whether SDL would take Wayland for the window: SDL_VIDEODRIVER naming it first, or, unset, no
+// X display named and a Wayland one reachable (SDL 2 takes X11 when both are named). Where it
+// would and no graphics processor may draw, the window is the one of our own (wayland_window.h).
+bool sdlWouldTakeWayland(std::optional<std::string_view> videoDriver,
+                         std::optional<std::string_view> x11Display,
+                         std::optional<std::string_view> waylandDisplay,
+                         std::optional<std::string_view> xdgRuntimeDir);
 
 // Whether drawing is to try a graphics processor: when the user named a render driver
 // (SDL_RENDER_DRIVER), or when a GPU render node opens and the display server lets its clients

@@ -39,10 +39,10 @@ std::optional<std::string_view> environment(const char* name) {
 // Under Wayland without a graphics processor, the window of our own; true when it answered
 // (opened or failed), false when SDL is to try.
 bool openWaylandWindow(const char* title, FrameSaver& shots, WindowOpening& out) {
-    const bool gpuMayDraw = environment("SDL_RENDER_DRIVER").has_value() || gpuRenderNodeOpens();
-    if (!waylandWindowOfOurOwn(environment("SDL_VIDEODRIVER"), environment("DISPLAY"),
-                               environment("WAYLAND_DISPLAY"), environment("XDG_RUNTIME_DIR"),
-                               gpuMayDraw)) {
+    // Only SDL's OpenGL renderer would use a graphics processor.
+    if (!sdlWouldTakeWayland(environment("SDL_VIDEODRIVER"), environment("DISPLAY"),
+                             environment("WAYLAND_DISPLAY"), environment("XDG_RUNTIME_DIR")) ||
+        environment("SDL_RENDER_DRIVER") || gpuRenderNodeOpens()) {
         return false;
     }
     WaylandWindow::Opened opened = WaylandWindow::open(title, shots);

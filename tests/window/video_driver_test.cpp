@@ -39,35 +39,33 @@ TEST(VideoDriver, WaylandNeedsARuntimeDirOrAnAbsoluteSocket) {
     EXPECT_FALSE(waylandUnreachable(std::nullopt, S("/run/user/1000/wayland-0")));
 }
 
-// The window of our own where SDL would take Wayland and only the CPU draws; SDL's elsewhere.
-TEST(VideoDriver, WaylandWindowOfOurOwnWhereSdlWouldTakeWaylandWithoutAGpu) {
+// Which display SDL would take, as the window of our own for Wayland must agree with it.
+TEST(VideoDriver, WaylandWhereSdlWouldTakeIt) {
     using S = std::optional<std::string_view>;
     const S unset;
     struct Case {
         S videoDriver, x11Display, waylandDisplay, runtimeDir;
-        bool gpu;
-        bool ours;
+        bool wayland;
     };
     const Case cases[] = {
-        {unset, unset, S("wayland-1"), S("/run/user/1000"), false, true},
-        {unset, S(""), S("wayland-1"), S("/run/user/1000"), false, true},
-        {unset, unset, S("/run/user/1000/wayland-1"), unset, false, true},    // an absolute socket
-        {unset, S(":0"), S("wayland-1"), S("/run/user/1000"), false, false},  // X11 wins
-        {unset, unset, S("wayland-1"), S("/run/user/1000"), true, false},     // OpenGL may draw
-        {unset, unset, S("wayland-1"), unset, false, false},                  // unreachable
-        {unset, unset, unset, S("/run/user/1000"), false, false},             // nothing named
-        {S("wayland"), S(":0"), S("wayland-1"), S("/run/user/1000"), false, true},
-        {S("Wayland,x11"), S(":0"), unset, S("/run/user/1000"), false, true},  // wayland-0
-        {S("x11,wayland"), unset, S("wayland-1"), S("/run/user/1000"), false, false},
-        {S("waylandx"), unset, S("wayland-1"), S("/run/user/1000"), false, false},
-        {S("wayland"), unset, S("wayland-1"), S("/run/user/1000"), true, false},
+        {unset, unset, S("wayland-1"), S("/run/user/1000"), true},
+        {unset, S(""), S("wayland-1"), S("/run/user/1000"), true},
+        {unset, unset, S("/run/user/1000/wayland-1"), unset, true},    // an absolute socket
+        {unset, S(":0"), S("wayland-1"), S("/run/user/1000"), false},  // X11 wins
+        {unset, unset, S("wayland-1"), unset, false},                  // unreachable
+        {unset, unset, unset, S("/run/user/1000"), false},             // nothing named
+        {unset, unset, S(""), S("/run/user/1000"), false},
+        {S("wayland"), S(":0"), S("wayland-1"), S("/run/user/1000"), true},
+        {S("Wayland,x11"), S(":0"), unset, S("/run/user/1000"), true},  // wayland-0
+        {S("x11,wayland"), unset, S("wayland-1"), S("/run/user/1000"), false},
+        {S("waylandx"), unset, S("wayland-1"), S("/run/user/1000"), false},
+        {S("wayland"), unset, S("wayland-1"), unset, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(waylandWindowOfOurOwn(c.videoDriver, c.x11Display, c.waylandDisplay, c.runtimeDir,
-                                        c.gpu),
-                  c.ours)
+        EXPECT_EQ(sdlWouldTakeWayland(c.videoDriver, c.x11Display, c.waylandDisplay, c.runtimeDir),
+                  c.wayland)
             << c.videoDriver.value_or("(unset)") << " / " << c.x11Display.value_or("(unset)")
-            << " / " << c.waylandDisplay.value_or("(unset)") << " / " << c.gpu;
+            << " / " << c.waylandDisplay.value_or("(unset)");
     }
 }
 
