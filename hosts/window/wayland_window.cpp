@@ -1,13 +1,11 @@
 #include "hosts/window/wayland_window.h"
 
 #include <poll.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "hosts/live/pacer.h"
