@@ -24,6 +24,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -209,7 +210,12 @@ class Bench:
         return xvfb, env
 
     def stop(self, child):
-        child.terminate()
+        # A child in a session of its own (mutter under dbus-run-session, which leaves its
+        # children running when it is ended) is ended with everything in it.
+        if os.getpgid(child.pid) == child.pid:
+            os.killpg(child.pid, signal.SIGTERM)
+        else:
+            child.terminate()
         child.wait()
 
     def window_process(self, command, size, env, out):
@@ -370,7 +376,8 @@ class Bench:
                 ["env", "-i", f"PATH={os.environ['PATH']}", f"HOME={runtime}",
                  f"XDG_RUNTIME_DIR={runtime}", "dbus-run-session", "--", "mutter", "--headless",
                  "--wayland", "--no-x11", "--wayland-display", "title1-bench",
-                 "--virtual-monitor", "1280x1024"], stdout=log, stderr=log)
+                 "--virtual-monitor", "1280x1024"], stdout=log, stderr=log,
+                start_new_session=True)
         self.children.append(compositor)
         for _ in range(400):
             if (runtime / "title1-bench").exists():
@@ -777,8 +784,7 @@ def main():
     finally:
         for child in bench.children:
             if child.poll() is None:
-                child.terminate()
-                child.wait()
+                bench.stop(child)
         subprocess.run(["tmux", "-S", str(bench.work / "tmux.sock"), "kill-server"],
                        capture_output=True)
         shutil.rmtree(bench.work, ignore_errors=True)
