@@ -24,6 +24,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -209,26 +210,41 @@ class Bench:
         return xvfb, env
 
     def stop(self, child):
-        child.terminate()
+        # A child in a session of its own (mutter under dbus-run-session, which leaves its
+        # children running when it is ended) is ended with everything in it.
+        if os.getpgid(child.pid) == child.pid:
+            os.killpg(child.pid, signal.SIGTERM)
+        else:
+            child.terminate()
         child.wait()
 
     def window_process(self, command, size, env, out):
-        """Runs a windowed command to its end, resizing its window to SIZE once shown."""
+        """Runs a windowed command to its end, resizing its window to SIZE once shown; returns
+        (CPU s, wall s, peak MiB). The kernel keeps a process's peak memory across exec, so a
+        child forked from this Python would count Python's own memory as its peak: the command
+        runs under GNU time, whose small child it is, and the peak is time's figure of it."""
+        peak_file = self.work / "peak.txt"
+        peak_file.unlink(missing_ok=True)
         start = time.perf_counter_ns()
         with open(out, "w") as file:
-            child = subprocess.Popen(command, stdout=file, env=env)
+            child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", str(peak_file),
+                                      *command], stdout=file, env=env)
         if size:
             for _ in range(400):
+                program = subprocess.run(["pgrep", "-P", str(child.pid)], capture_output=True,
+                                         text=True).stdout.split()
                 found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                        str(child.pid)], capture_output=True, text=True,
-                                       env=env).stdout.split()
+                                        program[0]], capture_output=True, text=True,
+                                       env=env).stdout.split() if program else []
                 if found:
                     subprocess.run(["xdotool", "windowsize", found[0], *size.split("x")], env=env)
                     break
                 time.sleep(0.01)
+        # The CPU time of time and its child, time's own a few milliseconds at most.
         _, _, usage = os.wait4(child.pid, 0)
         wall = (time.perf_counter_ns() - start) / 1e9
-        return usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss / 1024
+        peak_kib = int(peak_file.read_text().split()[-1])
+        return usage.ru_utime + usage.ru_stime, wall, peak_kib / 1024
 
     def window_size(self, screen, size):
         pairs = self.args.pairs
@@ -269,7 +285,7 @@ class Bench:
                       med["ratio"] <= 1.3, f"window_floor {med['floor']:.5f}", med["ratio"] <= 1.3)
 
     def window(self):
-        if not (have("Xvfb") and have("xdotool")):
+        if not (have("Xvfb") and have("xdotool") and have("/usr/bin/time")):
             return
         floor = self.live_floor()
         self.window_size("1280x1024", "960x720")
@@ -314,7 +330,7 @@ class Bench:
     def displays(self):
         """The window at 960x720 on X screens of each depth and under a Wayland compositor that
         draws on the CPU, side by side in one run."""
-        if not (have("Xvfb") and have("xdotool")):
+        if not (have("Xvfb") and have("xdotool") and have("/usr/bin/time")):
             return
         command = [self.capture, "--window", "--stats"]
         shares = {}
@@ -327,30 +343,63 @@ class Bench:
         x11_share = shares[24][0]
         self.goal("window on a 16-bit X screen at most 1.5x the 24-bit one's CPU share",
                   f"{shares[16][0] / x11_share:.2f}x", shares[16][0] <= 1.5 * x11_share)
-        if not (have("sway") and have("setpriv")):
-            return
-        for scale in [1, 2]:
-            compositor, env = self.start_sway(scale)
+        wayland = []
+        if have("sway") and have("setpriv"):
+            wayland += [(f"sway (headless, pixman) at output scale {scale}",
+                         lambda scale=scale: self.start_sway(scale)) for scale in [1, 2]]
+        if have("mutter") and have("dbus-run-session"):
+            wayland.append(("mutter (headless, llvmpipe)", self.start_mutter))
+        for name, start in wayland:
+            compositor, env = start()
             if compositor is None:
                 continue
             runs = [self.whole_window_run(command, env) for _ in range(self.args.pairs)]
             self.stop(compositor)
             share, peak = self.display_row(
-                f"window under sway (headless, pixman) at output scale {scale}", runs,
+                f"window 960x720 (device pixels) under {name}", runs,
                 "title1-capture --window --stats, WAYLAND_DISPLAY set")
-            if scale == 1:
-                self.goal("window under Wayland without a GPU at most 2x X11's CPU share (sway "
-                          "pixman against Xvfb 24-bit, same run)",
-                          f"{share:.4f} against {x11_share:.4f}", share <= 2 * x11_share)
-                self.goal("window under Wayland without a GPU: peak memory at most 40 MiB",
-                          f"{peak:.1f} MiB", peak <= 40)
+            if "scale 2" in name:
+                continue
+            self.goal(f"window under Wayland without a GPU at most 2x X11's CPU share ({name} "
+                      "against Xvfb 24-bit, same run)",
+                      f"{share:.4f} against {x11_share:.4f}", share <= 2 * x11_share)
+            self.goal(f"window under Wayland without a GPU: peak memory at most 40 MiB ({name})",
+                      f"{peak:.1f} MiB", peak <= 40)
+
+    def start_mutter(self):
+        """A headless mutter (its picture on llvmpipe) on a D-Bus session of its own, with a
+        1280x1024 virtual monitor; returns the compositor and the environment for a client."""
+        runtime = self.work / "mutter"
+        runtime.mkdir(mode=0o700)
+        with open(runtime / "mutter.log", "w") as log:
+            compositor = subprocess.Popen(
+                ["env", "-i", f"PATH={os.environ['PATH']}", f"HOME={runtime}",
+                 f"XDG_RUNTIME_DIR={runtime}", "dbus-run-session", "--", "mutter", "--headless",
+                 "--wayland", "--no-x11", "--wayland-display", "title1-bench",
+                 "--virtual-monitor", "1280x1024"], stdout=log, stderr=log,
+                start_new_session=True)
+        self.children.append(compositor)
+        for _ in range(400):
+            if (runtime / "title1-bench").exists():
+                env = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER")}
+                env.update(XDG_RUNTIME_DIR=str(runtime), WAYLAND_DISPLAY="title1-bench")
+                return compositor, env
+            time.sleep(0.05)
+        self.stop(compositor)
+        print(f"bench: mutter did not start: {(runtime / 'mutter.log').read_text()[-300:]}",
+              file=sys.stderr)
+        return None, None
 
     def start_sway(self, scale):
         """A headless sway drawing with pixman, run as nobody when this runs as root (sway will
         not run as root); returns the compositor and the environment for a client."""
         runtime = self.work / f"sway-{scale}"
         runtime.mkdir(mode=0o700)
-        (runtime / "config").write_text(f"output * resolution 1280x1024 scale {scale}\n")
+        # The window floating at the size it asks for (960x720 device pixels at either scale),
+        # not tiled over the whole output.
+        (runtime / "config").write_text(f"output * resolution 1280x1024 scale {scale}\n"
+                                        "for_window [app_id=\"title1\"] floating enable\n")
         as_user = []
         if os.getuid() == 0:
             os.chmod(self.work, 0o711)
@@ -735,8 +784,7 @@ def main():
     finally:
         for child in bench.children:
             if child.poll() is None:
-                child.terminate()
-                child.wait()
+                bench.stop(child)
         subprocess.run(["tmux", "-S", str(bench.work / "tmux.sock"), "kill-server"],
                        capture_output=True)
         shutil.rmtree(bench.work, ignore_errors=True)

@@ -21,11 +21,14 @@ case "${1:-}" in
 esac
 
 # Building and playing. The window module links SDL2 (whose headers bring X11's and Wayland's);
+# under Wayland without a GPU it is a window of its own, made from the xdg-shell and
+# xdg-decoration protocols (wayland-protocols, by wayland-scanner) with xkbcommon for the keymap;
 # the encoders link libpng; the terminal's kitty graphics images are compressed with zlib; the
 # build writes the man pages with help2man.
 play_packages=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libpng-dev zlib1g-dev
+    libwayland-dev wayland-protocols libxkbcommon-dev
     help2man
 )
 
@@ -41,6 +44,9 @@ test_packages=(
     xvfb xauth xdotool x11-apps x11-utils imagemagick python3-xlib openbox weston
     # window tests under a wlroots compositor on the CPU (sway headless, pixman), shot with grim
     sway grim
+    # the benchmark's window under GNOME's compositor on llvmpipe (mutter headless, on a D-Bus
+    # session of its own)
+    mutter dbus-daemon
     # terminal tests: tmux and GNU screen panes, xterm (its own font, sixel) under Xvfb; tic and
     # infocmp come with Debian's ncurses-bin
     tmux screen xterm

@@ -40,6 +40,17 @@ bool waylandUnreachable(std::optional<std::string_view> xdgRuntimeDir,
     return !waylandDisplay || !waylandDisplay->starts_with('/');
 }
 
+bool sdlWouldTakeWayland(std::optional<std::string_view> videoDriver,
+                         std::optional<std::string_view> x11Display,
+                         std::optional<std::string_view> waylandDisplay,
+                         std::optional<std::string_view> xdgRuntimeDir) {
+    if (waylandUnreachable(xdgRuntimeDir, waylandDisplay)) return false;
+    if (videoDriver && !videoDriver->empty()) {
+        return sameName(videoDriver->substr(0, videoDriver->find(',')), "wayland");
+    }
+    return (!x11Display || x11Display->empty()) && waylandDisplay && !waylandDisplay->empty();
+}
+
 bool worthTryingGpu(bool renderDriverNamed, bool renderNodeOpens,
                     std::optional<bool> serverDirect) {
     if (renderDriverNamed) return true;

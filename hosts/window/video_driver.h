@@ -19,6 +19,14 @@ bool isNoDisplayDriver(std::string_view chosen, std::optional<std::string_view> 
 bool waylandUnreachable(std::optional<std::string_view> xdgRuntimeDir,
                         std::optional<std::string_view> waylandDisplay);
 
+// Whether SDL would take Wayland for the window: SDL_VIDEODRIVER naming it first, or, unset, no
+// X display named and a Wayland one reachable (SDL 2 takes X11 when both are named). Where it
+// would and no graphics processor may draw, the window is the one of our own (wayland_window.h).
+bool sdlWouldTakeWayland(std::optional<std::string_view> videoDriver,
+                         std::optional<std::string_view> x11Display,
+                         std::optional<std::string_view> waylandDisplay,
+                         std::optional<std::string_view> xdgRuntimeDir);
+
 // Whether drawing is to try a graphics processor: when the user named a render driver
 // (SDL_RENDER_DRIVER), or when a GPU render node opens and the display server lets its clients
 // render with it (`serverDirect`: X11's DRI3 or DRI2; nullopt where the server is not asked, as

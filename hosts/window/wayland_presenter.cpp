@@ -32,12 +32,26 @@ std::unique_ptr<WaylandPresenter> WaylandPresenter::open(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+    return open(info.info.wl.display, info.info.wl.surface, [window] {
+        PixelSize pixels;
+        SDL_GetWindowSizeInPixels(window, &pixels.width, &pixels.height);
+        PixelSize logical;
+        SDL_GetWindowSize(window, &logical.width, &logical.height);
+        // Device pixels to a logical one, whole (as a buffer scale must be).
+        const bool whole = logical.width > 0 && pixels.width % logical.width == 0 &&
+                           pixels.height == logical.height * (pixels.width / logical.width);
+        return SurfaceSize{pixels, whole ? std::max(1, pixels.width / logical.width) : 1};
+    });
+}
+
+std::unique_ptr<WaylandPresenter> WaylandPresenter::open(wl_display* display, wl_surface* surface,
+                                                         SizeSource size) {
     std::unique_ptr<WaylandPresenter> self(new WaylandPresenter());
-    self->window_ = window;
-    self->display_ = info.info.wl.display;
-    self->surface_ = info.info.wl.surface;
+    self->surfaceSize_ = std::move(size);
+    self->display_ = display;
+    self->surface_ = surface;
     // The registry and the buffers on a queue of their own, dispatched here only, so that
-    // their events never run inside SDL's dispatch.
+    // their events never run inside the window's dispatch.
     self->queue_ = wl_display_create_queue(self->display_);
     auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(self->display_));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), self->queue_);
@@ -121,20 +135,14 @@ bool WaylandPresenter::busy() {
 }
 
 void WaylandPresenter::draw(const Frame& frame, ShownFrame::Rows changed, bool whole) {
-    PixelSize pixels;
-    SDL_GetWindowSizeInPixels(window_, &pixels.width, &pixels.height);
-    PixelSize logical;
-    SDL_GetWindowSize(window_, &logical.width, &logical.height);
+    const SurfaceSize surface = surfaceSize_();
+    const PixelSize pixels = surface.pixels;
+    const int scale = surface.scale;
     if (pixels.width <= 0 || pixels.height <= 0) return;
     if (pixels != size_) {
         if (!makeBuffers(pixels)) return;
         whole = true;
     }
-    // Device pixels to a logical one, whole (as a buffer scale must be).
-    const int scale = logical.width > 0 && pixels.width % logical.width == 0 &&
-                              pixels.height == logical.height * (pixels.width / logical.width)
-                          ? std::max(1, pixels.width / logical.width)
-                          : 1;
     if (scale != scale_) {
         wl_surface_set_buffer_scale(surface_, scale);
         scale_ = scale;

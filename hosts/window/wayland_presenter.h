@@ -1,8 +1,9 @@
-// The picture drawn straight into shared-memory buffers (wl_shm) of SDL's Wayland surface, for
-// when no graphics processor draws it. SDL 2 has no CPU pixels of its own under Wayland: its
-// window surface goes through an OpenGL texture, which on a CPU rasteriser costs many times the
-// drawing itself, and tens of MiB. SDL keeps the input, the decorations, fullscreen and the
-// minimum size; only the surface's contents are drawn here.
+// The picture drawn straight into shared-memory buffers (wl_shm) of a Wayland surface, for when
+// no graphics processor draws it: the surface of the window of our own (wayland_window.h), or of
+// SDL's Wayland window where SDL has the window (a graphics processor that turned out to run on
+// the CPU). SDL 2 has no CPU pixels of its own under Wayland: its window surface goes through an
+// OpenGL texture, which on a CPU rasteriser costs many times the drawing itself. Only the
+// surface's contents are drawn here; the window is its owner's.
 //
 // Two buffers: the picture is drawn into the one the compositor has let go of, only the rows that
 // changed since that buffer last showed a frame, and the compositor is told which rows differ
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,8 +34,18 @@ namespace title1 {
 
 class WaylandPresenter final : public PicturePresenter {
   public:
+    // The surface's size in device pixels, and how many of them a logical pixel has.
+    struct SurfaceSize {
+        PixelSize pixels;
+        int scale = 1;
+    };
+    using SizeSource = std::function<SurfaceSize()>;
+
     // nullptr when `window` is not a Wayland window or the compositor has no wl_shm.
     static std::unique_ptr<WaylandPresenter> open(SDL_Window* window);
+    // For `surface` on `display`, whose size `size` tells at each draw; nullptr without wl_shm.
+    static std::unique_ptr<WaylandPresenter> open(wl_display* display, wl_surface* surface,
+                                                  SizeSource size);
     ~WaylandPresenter() override;
     WaylandPresenter(const WaylandPresenter&) = delete;
     WaylandPresenter& operator=(const WaylandPresenter&) = delete;
@@ -56,7 +68,7 @@ class WaylandPresenter final : public PicturePresenter {
     void destroyBuffers();
     Buffer* freeBuffer();
 
-    SDL_Window* window_ = nullptr;
+    SizeSource surfaceSize_;
     wl_display* display_ = nullptr;
     wl_surface* surface_ = nullptr;
     wl_event_queue* queue_ = nullptr;  // the buffers' events, apart from SDL's

@@ -6,9 +6,9 @@
 #   e2e_window.sh CASE TITLE1 TITLE1_CAPTURE
 #
 # CASE: screenshot, gpu, resized, fullscreen, depth8, depth16, depth30, remote, keys, scripted,
-# close, destroyed, sigterm, nodisplay, duration, shotkey, openbox, wm-starting, wayland, sway,
-# sway-hidpi, lost, cut, wayland-lost, module. Exit 77 when a tool is missing, or 1 under CI (CI set),
-# whose setup installs every one.
+# close, destroyed, sigterm, nodisplay, duration, shotkey, openbox, wm-starting, wayland,
+# wayland-keys, sway, sway-hidpi, sway-fullscreen, lost, cut, wayland-lost, module. Exit 77 when
+# a tool is missing, or 1 under CI (CI set), whose setup installs every one.
 set -u
 
 case_name=$1
@@ -300,6 +300,55 @@ trace_keys() {
     sed -n 's/.*"op":"key".*"scan":\([0-9]*\),"shift":\([0-9]*\),"caught":\([a-z]*\).*/\1 \2 \3/p' "$1"
 }
 
+# Sends the keys under test to the focused window from 1.9 s after it was shown, and checks what
+# reached the PC (the keys case under X11, wayland-keys under a Wayland compositor).
+send_and_check_keys() {
+    # After the calibration (about 1.05 s into the show): keys the show must not take.
+    sleep_until_after_shown 1900
+    xdotool key --delay 80 Num_Lock Escape Num_Lock shift+space ctrl+Return KP_Enter
+    # The window's own keys, F11 and Alt+Enter, toggle fullscreen and never reach the PC.
+    # (Without a window manager the X server keeps the window's size, so only the keys
+    # are checked here.)
+    xdotool key --delay 150 F11 alt+Return
+    # A held key repeats (Xvfb: after 660 ms, 25 a second); every repeat is a press.
+    xdotool keydown x sleep 0.9 keyup x
+    sleep 0.3
+    esc_ms=$(now_ms)
+    xdotool key Escape
+    if await_exit 10; then
+        [ "$status" -eq 0 ] && pass "Escape ended the show, status 0" || fail "status $status"
+        # The curtain takes 0.58 s of the show; allow for a loaded machine.
+        [ $((ended_ms - esc_ms)) -lt 4000 ] && pass "ended $((ended_ms - esc_ms)) ms after Esc" ||
+            fail "ended $((ended_ms - esc_ms)) ms after Esc"
+    else
+        fail "Escape did not end the show"
+    fi
+    trace_keys "$out/trace.jsonl" >"$out/keys.txt"
+    # The presses of the keys under test, leaving out the modifier and lock keys themselves.
+    grep -Ev '^(69|42|29|56|45) ' "$out/keys.txt" >"$out/tested.txt"
+    repeats=$(grep -c '^45 0 false$' "$out/keys.txt")
+    [ "$repeats" -ge 3 ] && pass "holding X gave $repeats presses" ||
+        fail "holding X gave $repeats presses"
+    printf '%s\n' "1 32 false" "57 2 false" "28 4 false" "28 128 false" "1 0 true" \
+        >"$out/expected.txt"
+    if diff "$out/expected.txt" "$out/tested.txt" >"$out/keys.diff"; then
+        pass "Esc with Num Lock, Shift+Space, Ctrl+Enter, keypad Enter passed on, F11 and Alt+Enter kept from the PC; Esc caught"
+    else
+        fail "key records (scan shift caught): $(tr '\n' ';' <"$out/keys.diff")"
+    fi
+    # The caught Esc transfers to the curtain at once: within two frames of its arrival.
+    key_t=$(grep '"op":"key".*"caught":true' "$out/trace.jsonl" | tail -1 |
+        sed 's/.*"t":\([0-9]*\).*/\1/')
+    transfer_t=$(grep '"op":"transfer"' "$out/trace.jsonl" | tail -1 |
+        sed 's/.*"t":\([0-9]*\).*/\1/')
+    if [ -n "$key_t" ] && [ -n "$transfer_t" ] &&
+        [ $((transfer_t - key_t)) -le 28536000 ]; then
+        pass "skip taken $(((transfer_t - key_t) / 1000)) us of show time after the press"
+    else
+        fail "no transfer within two frames of the caught Esc ($key_t, $transfer_t)"
+    fi
+}
+
 case "$case_name" in
 screenshot | gpu | resized | fullscreen | depth8 | depth16 | depth30 | remote)
     need /usr/bin/import /usr/bin/convert /usr/bin/python3
@@ -409,52 +458,36 @@ keys)
     launch "$capture" --window --trace "$out/trace.jsonl"
     if await_window; then
         xdotool windowfocus --sync "$window"
-        # After the calibration (about 1.05 s into the show): keys the show must not take.
-        sleep_until_after_shown 1900
-        xdotool key --delay 80 Num_Lock Escape Num_Lock shift+space ctrl+Return KP_Enter
-        # The window's own keys, F11 and Alt+Enter, toggle fullscreen and never reach the PC.
-        # (Without a window manager the X server keeps the window's size, so only the keys
-        # are checked here.)
-        xdotool key --delay 150 F11 alt+Return
-        # A held key repeats (Xvfb: after 660 ms, 25 a second); every repeat is a press.
-        xdotool keydown x sleep 0.9 keyup x
-        sleep 0.3
-        esc_ms=$(now_ms)
-        xdotool key Escape
-        if await_exit 10; then
-            [ "$status" -eq 0 ] && pass "Escape ended the show, status 0" || fail "status $status"
-            # The curtain takes 0.58 s of the show; allow for a loaded machine.
-            [ $((ended_ms - esc_ms)) -lt 4000 ] && pass "ended $((ended_ms - esc_ms)) ms after Esc" ||
-                fail "ended $((ended_ms - esc_ms)) ms after Esc"
-        else
-            fail "Escape did not end the show"
-        fi
-        trace_keys "$out/trace.jsonl" >"$out/keys.txt"
-        # The presses of the keys under test, leaving out the modifier and lock keys themselves.
-        grep -Ev '^(69|42|29|56|45) ' "$out/keys.txt" >"$out/tested.txt"
-        repeats=$(grep -c '^45 0 false$' "$out/keys.txt")
-        [ "$repeats" -ge 3 ] && pass "holding X gave $repeats presses" ||
-            fail "holding X gave $repeats presses"
-        printf '%s\n' "1 32 false" "57 2 false" "28 4 false" "28 128 false" "1 0 true" \
-            >"$out/expected.txt"
-        if diff "$out/expected.txt" "$out/tested.txt" >"$out/keys.diff"; then
-            pass "Esc with Num Lock, Shift+Space, Ctrl+Enter, keypad Enter passed on, F11 and Alt+Enter kept from the PC; Esc caught"
-        else
-            fail "key records (scan shift caught): $(tr '\n' ';' <"$out/keys.diff")"
-        fi
-        # The caught Esc transfers to the curtain at once: within two frames of its arrival.
-        key_t=$(grep '"op":"key".*"caught":true' "$out/trace.jsonl" | tail -1 |
-            sed 's/.*"t":\([0-9]*\).*/\1/')
-        transfer_t=$(grep '"op":"transfer"' "$out/trace.jsonl" | tail -1 |
-            sed 's/.*"t":\([0-9]*\).*/\1/')
-        if [ -n "$key_t" ] && [ -n "$transfer_t" ] &&
-            [ $((transfer_t - key_t)) -le 28536000 ]; then
-            pass "skip taken $(((transfer_t - key_t) / 1000)) us of show time after the press"
-        else
-            fail "no transfer within two frames of the caught Esc ($key_t, $transfer_t)"
-        fi
+        send_and_check_keys
     else
         fail "no window appeared ($(no_window_because)): $(cat "$out/app.err")"
+    fi
+    ;;
+wayland-keys)
+    # The same keys through weston (drawing into the Xvfb, whose keys it passes on): the
+    # keymap's modifier and lock state, the repeats the window makes itself, its own keys.
+    need weston
+    start_x
+    runtime="$out/runtime"
+    mkdir -m 700 "$runtime"
+    start_weston
+    mkdir "$out/shots"
+    launch env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER XDG_RUNTIME_DIR="$runtime" \
+        WAYLAND_DISPLAY=title1-wayland XDG_PICTURES_DIR="$out/shots" \
+        "$capture" --window --trace "$out/trace.jsonl"
+    # F12 (which the PC never sees) until a shot shows that the window is up with the keyboard.
+    xdotool mousemove 512 384
+    for _ in $(seq 80); do
+        sleep 0.25
+        kill -0 "$app_pid" 2>/dev/null || break
+        xdotool key F12
+        [ -n "$(ls -A "$out/shots")" ] && break
+    done
+    shown_ms=$(now_ms)
+    if [ -n "$(ls -A "$out/shots")" ]; then
+        send_and_check_keys
+    else
+        fail "no shot came of F12 ($(no_window_because)): $(cat "$out/app.err")"
     fi
     ;;
 scripted)
@@ -672,12 +705,14 @@ wayland)
         fail "the run did not end"
     fi
     ;;
-sway | sway-hidpi)
+sway | sway-hidpi | sway-fullscreen)
     need sway swaymsg grim setpriv /usr/bin/python3 /usr/bin/convert
     # A headless sway drawing on the CPU (pixman), as on a machine without a graphics
     # processor: the picture in the surface's shared-memory buffers, exact; at output scale 2
     # (sway-hidpi) at the full device resolution, not a half-size picture the compositor
-    # enlarges; and closed through the compositor, a clean end.
+    # enlarges; resized below its minimum size and made fullscreen by the compositor
+    # (sway-fullscreen), the picture drawn for the new size; and closed through the compositor,
+    # a clean end.
     scale=1
     [ "$case_name" = sway-hidpi ] && scale=2
     runtime="$out/runtime"
@@ -715,6 +750,34 @@ sway | sway-hidpi)
     shown_ms=$(now_ms)
     if [ -n "$geometry" ]; then
         pass "sway shows the window at $geometry"
+        if [ "$case_name" = sway ]; then
+            # No OpenGL is loaded for a window drawn on the CPU: Mesa's libraries alone would
+            # be several times the rest of the program's memory.
+            gl=$(grep -oE '/[^ ]*(libEGL|libGL|libLLVM|_dri)[^ /]*\.so[^ ]*' "/proc/$app_pid/maps" |
+                sort -u | tr '\n' ' ')
+            [ -z "$gl" ] && pass "no OpenGL library loaded" || fail "OpenGL loaded: $gl"
+        fi
+        if [ "$case_name" = sway-fullscreen ]; then
+            # Floating and resized below its minimum size, it keeps 320x240.
+            sleep_until_after_shown 1000
+            swaymsg -s "$sway_socket" "[pid=$app_pid] floating enable, resize set 100 px 100 px" \
+                >/dev/null
+            for _ in $(seq 80); do
+                geometry=$(/usr/bin/python3 "$(dirname "$0")/sway_window.py" "$sway_socket" "$app_pid")
+                [ "${geometry#* }" = 320x240 ] && break
+                sleep 0.05
+            done
+            [ "${geometry#* }" = 320x240 ] && pass "held at its minimum, $geometry" ||
+                fail "not at its minimum: $geometry"
+            swaymsg -s "$sway_socket" "[pid=$app_pid] fullscreen enable" >/dev/null
+            for _ in $(seq 80); do
+                geometry=$(/usr/bin/python3 "$(dirname "$0")/sway_window.py" "$sway_socket" "$app_pid")
+                [ "${geometry#* }" = 1280x1024 ] && break
+                sleep 0.05
+            done
+            [ "${geometry#* }" = 1280x1024 ] && pass "fullscreen at $geometry" ||
+                fail "not fullscreen: $geometry"
+        fi
         # Shots through the held picture with the program stopped, as in the screenshot case.
         matched=false
         sleep_until_after_shown 4000
@@ -735,6 +798,13 @@ sway | sway-hidpi)
         done
         $matched && pass "the held picture exact at $scale device pixels a point" ||
             fail "shots differ: $(tail -3 "$out/compare.log") $(tail -1 "$out/grim.err" 2>/dev/null)"
+        if [ "$case_name" = sway ] && [ -z "${TITLE1_SANITIZED:-}" ]; then
+            # A bound far above what the window takes (about 20 MiB, half of it the two
+            # buffers at this size), far below what OpenGL on the CPU costs (some 75 MiB).
+            peak_kib=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$app_pid/status")
+            [ "${peak_kib:-999999}" -le 45000 ] && pass "peak memory so far ${peak_kib} KiB" ||
+                fail "peak memory ${peak_kib} KiB"
+        fi
         swaymsg -s "$sway_socket" "[pid=$app_pid] kill" >/dev/null
         if await_exit 10; then
             [ "$status" -eq 0 ] && pass "closed by sway, status 0" ||

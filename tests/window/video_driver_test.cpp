@@ -39,6 +39,36 @@ TEST(VideoDriver, WaylandNeedsARuntimeDirOrAnAbsoluteSocket) {
     EXPECT_FALSE(waylandUnreachable(std::nullopt, S("/run/user/1000/wayland-0")));
 }
 
+// Which display SDL would take, as the window of our own for Wayland must agree with it.
+TEST(VideoDriver, WaylandWhereSdlWouldTakeIt) {
+    using S = std::optional<std::string_view>;
+    const S unset;
+    struct Case {
+        S videoDriver, x11Display, waylandDisplay, runtimeDir;
+        bool wayland;
+    };
+    const Case cases[] = {
+        {unset, unset, S("wayland-1"), S("/run/user/1000"), true},
+        {unset, S(""), S("wayland-1"), S("/run/user/1000"), true},
+        {unset, unset, S("/run/user/1000/wayland-1"), unset, true},    // an absolute socket
+        {unset, S(":0"), S("wayland-1"), S("/run/user/1000"), false},  // X11 wins
+        {unset, unset, S("wayland-1"), unset, false},                  // unreachable
+        {unset, unset, unset, S("/run/user/1000"), false},             // nothing named
+        {unset, unset, S(""), S("/run/user/1000"), false},
+        {S("wayland"), S(":0"), S("wayland-1"), S("/run/user/1000"), true},
+        {S("Wayland,x11"), S(":0"), unset, S("/run/user/1000"), true},  // wayland-0
+        {S("x11,wayland"), unset, S("wayland-1"), S("/run/user/1000"), false},
+        {S("waylandx"), unset, S("wayland-1"), S("/run/user/1000"), false},
+        {S("wayland"), unset, S("wayland-1"), unset, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sdlWouldTakeWayland(c.videoDriver, c.x11Display, c.waylandDisplay, c.runtimeDir),
+                  c.wayland)
+            << c.videoDriver.value_or("(unset)") << " / " << c.x11Display.value_or("(unset)")
+            << " / " << c.waylandDisplay.value_or("(unset)");
+    }
+}
+
 // OpenGL only where a GPU can draw for the window, or where the user named a renderer.
 TEST(VideoDriver, GpuTriedWhereItCanRender) {
     struct Case {
