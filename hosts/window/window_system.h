@@ -92,7 +92,9 @@ class WindowSystem {
     unsigned long x11Window_ = 0;
     std::optional<WallNs> mapAskedAt_;  // while the X11 window is still to be mapped
     int mapReminders_ = 0;
-    std::vector<LivePress>* presses_ = nullptr;  // read by the window system itself (Windows)
+#ifdef _WIN32
+    std::vector<LivePress>* presses_ = nullptr;  // read by the window system itself
+#endif
 };
 
 // Whether the display server of `window` lets a client render with a graphics processor of its
