@@ -9,6 +9,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@ struct X11Presenter::Connection {
     GC gc = nullptr;
     Colormap colormap = 0;  // ours, on PseudoColor
     bool sharedMemoryWorks = false;
+    int completionEvent = 0;  // the event type of a shared put's completion
     XImage* image = nullptr;
     XShmSegmentInfo segment{};
 
@@ -123,6 +125,23 @@ bool serverSharesMemory(Display* display, Window window, Visual* visual, int dep
     return shared;
 }
 
+// The colormap cells a picture needs, stored before it is put.
+void storeCells(Display* display, Colormap colormap,
+                const std::vector<std::pair<std::uint8_t, std::uint32_t>>& cells) {
+    if (cells.empty()) return;
+    std::array<XColor, ColourCells::cellCount> colours{};
+    std::size_t count = 0;
+    for (const auto& [cell, rgb] : cells) {
+        XColor& colour = colours[count++];
+        colour.pixel = cell;
+        colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 257);
+        colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
+        colour.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
+        colour.flags = DoRed | DoGreen | DoBlue;
+    }
+    XStoreColors(display, colormap, colours.data(), static_cast<int>(count));
+}
+
 int bitsPerPixelOf(Display* display, int depth) {
     int count = 0;
     XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
@@ -186,6 +205,7 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
     x->gc = XCreateGC(x->display, x->window, 0, nullptr);
     x->sharedMemoryWorks = XShmQueryExtension(x->display) == True &&
                            serverSharesMemory(x->display, x->window, x->visual, x->depth);
+    if (x->sharedMemoryWorks) x->completionEvent = XShmGetEventBase(x->display) + ShmCompletion;
     const PixelSize size{attributes.width, attributes.height};
 
     self.reset(new X11Presenter(std::move(x)));
@@ -200,18 +220,30 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
     return self;
 }
 
-X11Presenter::X11Presenter(std::unique_ptr<Connection> connection) : x_(std::move(connection)) {
-    sender_ = std::thread([this] { run(); });
-}
+X11Presenter::X11Presenter(std::unique_ptr<Connection> connection) : x_(std::move(connection)) {}
 
 X11Presenter::~X11Presenter() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    if (sender_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        sender_.join();
     }
-    wake_.notify_one();
-    sender_.join();
-    destroyImage();
+    destroyImage();  // after a shared put on its way, which the server reads first
+}
+
+bool X11Presenter::busy() {
+    if (sharedPutOnItsWay_) {
+        // Read without waiting; only this connection's own puts send it one.
+        XEvent completion;
+        if (XCheckTypedEvent(x_->display, x_->completionEvent, &completion) == True) {
+            sharedPutOnItsWay_ = false;
+        }
+        if (sharedPutOnItsWay_) return true;
+    }
+    return busy_.load(std::memory_order_acquire);
 }
 
 bool X11Presenter::makeImage(PixelSize size) {
@@ -366,21 +398,44 @@ void X11Presenter::addDirty(Rect rect) {
     dirty_ = Rect{left, top, right - left, bottom - top};
 }
 
+void X11Presenter::takeCellsToStore(std::vector<std::pair<std::uint8_t, std::uint32_t>>& into) {
+    into.clear();
+    for (std::size_t cell = 0; cell < cellsToStore_.size(); ++cell) {
+        if (!cellsToStore_[cell]) continue;
+        into.emplace_back(static_cast<std::uint8_t>(cell), *cellsToStore_[cell]);
+        cellsToStore_[cell].reset();
+    }
+}
+
 void X11Presenter::send() {
     if (!dirty_ || x_->image == nullptr) return;
+    if (shared_) {
+        putShared(*dirty_);
+    } else {
+        handToSender(*dirty_);
+    }
+    dirty_.reset();
+}
+
+void X11Presenter::putShared(Rect rect) {
+    Display* display = x_->display;
+    takeCellsToStore(cellsNow_);
+    storeCells(display, x_->colormap, cellsNow_);
+    XShmPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
+                 static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), True);
+    XFlush(display);
+    sharedPutOnItsWay_ = true;
+}
+
+void X11Presenter::handToSender(Rect rect) {
+    if (!sender_.joinable()) sender_ = std::thread([this] { run(); });
     {
         std::lock_guard lock(mutex_);
-        jobRect_ = *dirty_;
-        jobCells_.clear();
-        for (std::size_t cell = 0; cell < cellsToStore_.size(); ++cell) {
-            if (!cellsToStore_[cell]) continue;
-            jobCells_.emplace_back(static_cast<std::uint8_t>(cell), *cellsToStore_[cell]);
-            cellsToStore_[cell].reset();
-        }
+        jobRect_ = rect;
+        takeCellsToStore(jobCells_);
         jobWaiting_ = true;
         busy_.store(true, std::memory_order_release);
     }
-    dirty_.reset();
     wake_.notify_one();
 }
 
@@ -391,30 +446,12 @@ void X11Presenter::run() {
         if (!jobWaiting_) return;  // stopping, nothing on its way
         jobWaiting_ = false;
         const Rect rect = jobRect_;
-        std::vector<XColor> colours;
-        for (const auto& [cell, rgb] : jobCells_) {
-            XColor colour{};
-            colour.pixel = cell;
-            colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 257);
-            colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
-            colour.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
-            colour.flags = DoRed | DoGreen | DoBlue;
-            colours.push_back(colour);
-        }
         lock.unlock();
+        // What this thread reads is left alone by the other one until busy_ is false again.
         Display* display = x_->display;
-        if (!colours.empty()) {
-            XStoreColors(display, x_->colormap, colours.data(), static_cast<int>(colours.size()));
-        }
-        const auto width = static_cast<unsigned>(rect.width);
-        const auto height = static_cast<unsigned>(rect.height);
-        if (shared_) {
-            XShmPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
-                         width, height, False);
-        } else {
-            XPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y, width,
-                      height);
-        }
+        storeCells(display, x_->colormap, jobCells_);
+        XPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
+                  static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
         // The fence: the server has done it all, so the image is free to draw in again.
         XSync(display, False);
         lock.lock();

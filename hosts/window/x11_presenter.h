@@ -7,11 +7,14 @@
 // the frame's colours (colour_cells.h) and the picture is scaled by nearest neighbour, so that
 // it holds only those colours.
 //
-// A slow link (a remote X server, no shared memory) must not hold up the show. The images go to
-// the server on a connection and a thread of their own; at most one picture is on its way at a
-// time, the server's answer to XSync saying it is done. While one is on its way the frames that
-// come due are dropped, and the next picture sent is the newest, with every row that changed
-// since the last one sent.
+// The images go to the server on a connection of their own, and at most one picture is on its
+// way at a time. In shared memory the put is a small request sent without waiting, and the
+// server's completion event says it has read the image (the window's thread only looks for the
+// event, never blocks on it). Over the connection (a remote X server, no shared memory) the
+// image itself travels, which on a slow link must not hold up the show: a thread of its own
+// sends it, the server's answer to XSync saying it is done. While a picture is on its way the
+// frames that come due are dropped, and the next picture sent is the newest, with every row
+// that changed since the last one sent.
 //
 // The window's size is what the server last said it is (ConfigureNotify), never one that was
 // only asked for.
@@ -55,7 +58,7 @@ class X11Presenter final : public PicturePresenter {
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;
 
-    bool busy() override { return busy_.load(std::memory_order_acquire); }
+    bool busy() override;
     void draw(const Frame& frame, ShownFrame::Rows changed, bool whole) override;
     void send() override;
     // A ConfigureNotify gives the window's size.
@@ -77,6 +80,9 @@ class X11Presenter final : public PicturePresenter {
     void drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows);
     void drawCells(const Frame& frame, PixelRect picture, SharpScaler::Rows rows, bool whole);
     void addDirty(Rect rect);
+    void takeCellsToStore(std::vector<std::pair<std::uint8_t, std::uint32_t>>& into);
+    void putShared(Rect rect);
+    void handToSender(Rect rect);
     void run();
 
     std::unique_ptr<Connection> x_;
@@ -91,8 +97,11 @@ class X11Presenter final : public PicturePresenter {
     std::vector<std::uint8_t> cellOfPixel_;    // what cells_ made of them
     std::array<std::optional<std::uint32_t>, ColourCells::cellCount> cellsToStore_{};
     std::optional<Rect> dirty_;
+    bool sharedPutOnItsWay_ = false;  // until the server's completion event comes
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> cellsNow_;  // stored with a shared put
 
-    // Between this thread and the one that sends.
+    // Between this thread and the one that sends over the connection, started at its first
+    // picture.
     std::mutex mutex_;
     std::condition_variable wake_;
     bool jobWaiting_ = false;
