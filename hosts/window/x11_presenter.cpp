@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/window/changed_columns.h"
 #include "hosts/window/x11_fullscreen.h"
 
 namespace title1 {
@@ -211,6 +212,7 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
     self.reset(new X11Presenter(std::move(x)));
     self->windowSize_ = size;
     if (layout && !layout->isRgb888()) self->converter_.emplace(*layout);
+    if (layout) self->drawnRgb_.assign(screenWidth * screenHeight, 0);
     if (pseudoColour) {
         self->cells_.emplace();
         self->colours_.assign(blackCellIndex + 1, 0);
@@ -325,34 +327,50 @@ void X11Presenter::draw(const Frame& frame, ShownFrame::Rows changed, bool whole
     if (!whole) rows = scaler_->rowsShowing(changed.first, changed.end);
     if (cells_) {
         if (whole || rows.end > rows.first) drawCells(frame, picture, rows, whole);
-    } else {
-        if (rows.end <= rows.first) return;
-        drawTrueColour(frame, picture, rows);
+        if (rows.end > rows.first) {
+            addDirty({picture.x, picture.y + rows.first, picture.width, rows.end - rows.first});
+        }
+        return;
     }
-    if (rows.end > rows.first) {
-        addDirty({picture.x, picture.y + rows.first, picture.width, rows.end - rows.first});
+    // Within those rows, only the columns that differ from the picture the image holds.
+    SharpScaler::Columns columns{0, size.width};
+    if (!whole) {
+        const SourceColumns source = changedColumns(frame.rgb, drawnRgb_, changed);
+        columns = source.empty() ? SharpScaler::Columns{}
+                                 : scaler_->columnsShowing(source.first, source.end);
     }
+    const ShownFrame::Rows taken = whole ? ShownFrame::Rows{0, screenHeight} : changed;
+    std::copy(frame.rgb.begin() + taken.first * screenWidth,
+              frame.rgb.begin() + taken.end * screenWidth,
+              drawnRgb_.begin() + taken.first * screenWidth);
+    if (rows.end <= rows.first || columns.end <= columns.first) return;
+    drawTrueColour(frame, picture, rows, columns);
+    addDirty({picture.x + columns.first, picture.y + rows.first, columns.end - columns.first,
+              rows.end - rows.first});
 }
 
-void X11Presenter::drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows) {
+void X11Presenter::drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows,
+                                  SharpScaler::Columns columns) {
     XImage* image = x_->image;
     const int bytesPerPixel = image->bits_per_pixel / 8;
     auto* topLeft = reinterpret_cast<std::uint8_t*>(image->data) +
                     static_cast<std::ptrdiff_t>(picture.y) * image->bytes_per_line +
                     static_cast<std::ptrdiff_t>(picture.x) * bytesPerPixel;
     if (!converter_) {
-        scaler_->scaleRows(frame.rgb, reinterpret_cast<std::uint32_t*>(topLeft),
-                           image->bytes_per_line / 4, rows);
+        scaler_->scaleArea(frame.rgb, reinterpret_cast<std::uint32_t*>(topLeft),
+                           image->bytes_per_line / 4, rows, columns);
         return;
     }
-    // Scaled as the scaler's own pixels first, then only those rows converted.
+    // Scaled as the scaler's own pixels first, then only those pixels converted.
     const auto width = static_cast<std::size_t>(picture.width);
     staging_.resize(width * static_cast<std::size_t>(picture.height));
-    scaler_->scaleRows(frame.rgb, staging_.data(), picture.width, rows);
+    scaler_->scaleArea(frame.rgb, staging_.data(), picture.width, rows, columns);
+    const auto count = static_cast<std::size_t>(columns.end - columns.first);
     for (int y = rows.first; y < rows.end; ++y) {
         const std::span<const std::uint32_t> row(
-            staging_.data() + width * static_cast<std::size_t>(y), width);
-        converter_->convert(row, topLeft + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+            staging_.data() + width * static_cast<std::size_t>(y) + columns.first, count);
+        converter_->convert(row, topLeft + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line +
+                                     static_cast<std::ptrdiff_t>(columns.first) * bytesPerPixel);
     }
 }
 

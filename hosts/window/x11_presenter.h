@@ -77,7 +77,8 @@ class X11Presenter final : public PicturePresenter {
     explicit X11Presenter(std::unique_ptr<Connection> connection);
     bool makeImage(PixelSize size);
     void destroyImage();
-    void drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows);
+    void drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows,
+                        SharpScaler::Columns columns);
     void drawCells(const Frame& frame, PixelRect picture, SharpScaler::Rows rows, bool whole);
     void addDirty(Rect rect);
     void takeCellsToStore(std::vector<std::pair<std::uint8_t, std::uint32_t>>& into);
@@ -92,6 +93,7 @@ class X11Presenter final : public PicturePresenter {
     std::unique_ptr<SharpScaler> scaler_;
     std::optional<PixelConverter> converter_;  // TrueColor other than the scaler's own layout
     std::vector<std::uint32_t> staging_;       // the scaled picture, before conversion
+    std::vector<std::uint32_t> drawnRgb_;      // TrueColor: the frame's pixels the image shows
     std::optional<ColourCells> cells_;         // PseudoColor
     std::vector<std::uint32_t> colours_;       // the frame's pixels and black, for cells_
     std::vector<std::uint8_t> cellOfPixel_;    // what cells_ made of them
