@@ -318,7 +318,7 @@ void X11Presenter::draw(const Frame& frame, ShownFrame::Rows changed, bool whole
         // filled in by drawCells.
         std::memset(image->data, 0,
                     static_cast<std::size_t>(image->bytes_per_line) * image->height);
-        addDirty({0, 0, imageSize_.width, imageSize_.height});
+        dirty_.add({0, 0, imageSize_.width, imageSize_.height});
     }
     if (picture.width == 0) return;
     const PixelSize size{picture.width, picture.height};
@@ -328,25 +328,29 @@ void X11Presenter::draw(const Frame& frame, ShownFrame::Rows changed, bool whole
     if (cells_) {
         if (whole || rows.end > rows.first) drawCells(frame, picture, rows, whole);
         if (rows.end > rows.first) {
-            addDirty({picture.x, picture.y + rows.first, picture.width, rows.end - rows.first});
+            dirty_.add({picture.x, picture.y + rows.first, picture.width, rows.end - rows.first});
         }
         return;
     }
     // Within those rows, only the columns that differ from the picture the image holds.
-    SharpScaler::Columns columns{0, size.width};
-    if (!whole) {
-        const SourceColumns source = changedColumns(frame.rgb, drawnRgb_, changed);
-        columns = source.empty() ? SharpScaler::Columns{}
-                                 : scaler_->columnsShowing(source.first, source.end);
+    ColumnSpans source;
+    if (whole) {
+        source.spans[source.count++] = {0, screenWidth};
+    } else {
+        source = changedColumns(frame.rgb, drawnRgb_, changed);
     }
     const ShownFrame::Rows taken = whole ? ShownFrame::Rows{0, screenHeight} : changed;
     std::copy(frame.rgb.begin() + taken.first * screenWidth,
               frame.rgb.begin() + taken.end * screenWidth,
               drawnRgb_.begin() + taken.first * screenWidth);
-    if (rows.end <= rows.first || columns.end <= columns.first) return;
-    drawTrueColour(frame, picture, rows, columns);
-    addDirty({picture.x + columns.first, picture.y + rows.first, columns.end - columns.first,
-              rows.end - rows.first});
+    if (rows.end <= rows.first) return;
+    for (const SourceColumns& span : source.all()) {
+        const SharpScaler::Columns columns = scaler_->columnsShowing(span.first, span.end);
+        if (columns.end <= columns.first) continue;
+        drawTrueColour(frame, picture, rows, columns);
+        dirty_.add({picture.x + columns.first, picture.y + rows.first, columns.end - columns.first,
+                    rows.end - rows.first});
+    }
 }
 
 void X11Presenter::drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows,
@@ -404,18 +408,6 @@ void X11Presenter::drawCells(const Frame& frame, PixelRect picture, SharpScaler:
     }
 }
 
-void X11Presenter::addDirty(Rect rect) {
-    if (!dirty_) {
-        dirty_ = rect;
-        return;
-    }
-    const int left = std::min(dirty_->x, rect.x);
-    const int top = std::min(dirty_->y, rect.y);
-    const int right = std::max(dirty_->x + dirty_->width, rect.x + rect.width);
-    const int bottom = std::max(dirty_->y + dirty_->height, rect.y + rect.height);
-    dirty_ = Rect{left, top, right - left, bottom - top};
-}
-
 void X11Presenter::takeCellsToStore(std::vector<std::pair<std::uint8_t, std::uint32_t>>& into) {
     into.clear();
     for (std::size_t cell = 0; cell < cellsToStore_.size(); ++cell) {
@@ -426,30 +418,35 @@ void X11Presenter::takeCellsToStore(std::vector<std::pair<std::uint8_t, std::uin
 }
 
 void X11Presenter::send() {
-    if (!dirty_ || x_->image == nullptr) return;
+    if (dirty_.empty() || x_->image == nullptr) return;
     if (shared_) {
-        putShared(*dirty_);
+        putShared();
     } else {
-        handToSender(*dirty_);
+        handToSender();
     }
-    dirty_.reset();
+    dirty_.clear();
 }
 
-void X11Presenter::putShared(Rect rect) {
+void X11Presenter::putShared() {
     Display* display = x_->display;
     takeCellsToStore(cellsNow_);
     storeCells(display, x_->colormap, cellsNow_);
-    XShmPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
-                 static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), True);
+    // The server reads them in order: the last one's completion is the whole picture's.
+    const auto rects = dirty_.all();
+    for (const PixelRect& rect : rects) {
+        XShmPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
+                     static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
+                     &rect == &rects.back() ? True : False);
+    }
     XFlush(display);
     sharedPutOnItsWay_ = true;
 }
 
-void X11Presenter::handToSender(Rect rect) {
+void X11Presenter::handToSender() {
     if (!sender_.joinable()) sender_ = std::thread([this] { run(); });
     {
         std::lock_guard lock(mutex_);
-        jobRect_ = rect;
+        jobRects_ = dirty_;
         takeCellsToStore(jobCells_);
         jobWaiting_ = true;
         busy_.store(true, std::memory_order_release);
@@ -463,13 +460,14 @@ void X11Presenter::run() {
         wake_.wait(lock, [this] { return jobWaiting_ || stopping_; });
         if (!jobWaiting_) return;  // stopping, nothing on its way
         jobWaiting_ = false;
-        const Rect rect = jobRect_;
         lock.unlock();
         // What this thread reads is left alone by the other one until busy_ is false again.
         Display* display = x_->display;
         storeCells(display, x_->colormap, jobCells_);
-        XPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
-                  static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
+        for (const PixelRect& rect : jobRects_.all()) {
+            XPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
+                      static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
+        }
         // The fence: the server has done it all, so the image is free to draw in again.
         XSync(display, False);
         lock.lock();

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "hosts/window/colour_cells.h"
+#include "hosts/window/damaged_rects.h"
 #include "hosts/window/picture_presenter.h"
 #include "hosts/window/pixel_layout.h"
 #include "hosts/window/sharp_scaler.h"
@@ -68,22 +69,15 @@ class X11Presenter final : public PicturePresenter {
 
   private:
     struct Connection;  // the X connection and what lives on it
-    struct Rect {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-    };
     explicit X11Presenter(std::unique_ptr<Connection> connection);
     bool makeImage(PixelSize size);
     void destroyImage();
     void drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows,
                         SharpScaler::Columns columns);
     void drawCells(const Frame& frame, PixelRect picture, SharpScaler::Rows rows, bool whole);
-    void addDirty(Rect rect);
     void takeCellsToStore(std::vector<std::pair<std::uint8_t, std::uint32_t>>& into);
-    void putShared(Rect rect);
-    void handToSender(Rect rect);
+    void putShared();
+    void handToSender();
     void run();
 
     std::unique_ptr<Connection> x_;
@@ -98,7 +92,7 @@ class X11Presenter final : public PicturePresenter {
     std::vector<std::uint32_t> colours_;       // the frame's pixels and black, for cells_
     std::vector<std::uint8_t> cellOfPixel_;    // what cells_ made of them
     std::array<std::optional<std::uint32_t>, ColourCells::cellCount> cellsToStore_{};
-    std::optional<Rect> dirty_;
+    DamagedRects dirty_;              // drawn since the last send
     bool sharedPutOnItsWay_ = false;  // until the server's completion event comes
     std::vector<std::pair<std::uint8_t, std::uint32_t>> cellsNow_;  // stored with a shared put
 
@@ -109,7 +103,7 @@ class X11Presenter final : public PicturePresenter {
     bool jobWaiting_ = false;
     bool stopping_ = false;
     std::atomic<bool> busy_{false};
-    Rect jobRect_;
+    DamagedRects jobRects_;
     std::vector<std::pair<std::uint8_t, std::uint32_t>> jobCells_;
     std::thread sender_;
 };

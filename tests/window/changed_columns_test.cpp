@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/timing.h"
@@ -9,37 +10,55 @@
 namespace title1 {
 namespace {
 
-struct Case {
-    const char* what;
-    std::vector<std::pair<int, int>> changedPixels;  // (x, y)
-    ShownFrame::Rows rows;
-    SourceColumns expected;
-};
+std::string text(std::span<const SourceColumns> spans) {
+    std::string out;
+    for (const SourceColumns& s : spans)
+        out += std::to_string(s.first) + ".." + std::to_string(s.end) + " ";
+    return out;
+}
 
-TEST(ChangedColumns, SpanTheChangedPixelsOfTheRowsGiven) {
+TEST(ChangedColumns, SpansOfTheColumnsThatChangedInTheRowsGiven) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> changedPixels;  // (x, y)
+        ShownFrame::Rows rows;
+        std::vector<SourceColumns> expected;
+    };
     const Case cases[] = {
         {"nothing changed", {}, {0, screenHeight}, {}},
-        {"one pixel", {{17, 5}}, {0, screenHeight}, {17, 18}},
-        {"the first and the last column", {{0, 3}, {319, 3}}, {3, 4}, {0, 320}},
-        {"the left edge from one row, the right from another",
-         {{40, 10}, {90, 10}, {60, 11}, {200, 12}},
+        {"one pixel", {{17, 5}}, {0, screenHeight}, {{17, 18}}},
+        {"the first and the last column", {{0, 3}, {319, 3}}, {3, 4}, {{0, 1}, {319, 320}}},
+        {"columns from several rows, one span",
+         {{40, 10}, {41, 11}, {42, 12}},
          {10, 13},
-         {40, 201}},
-        {"a later row inside what is known", {{50, 0}, {150, 0}, {100, 1}}, {0, 2}, {50, 151}},
+         {{40, 43}}},
+        {"a gap narrower than the join: one span",
+         {{40, 0}, {40 + joinedGapColumns, 0}},
+         {0, 1},
+         {{40, 41 + joinedGapColumns}}},
+        {"a gap as wide as the join: two",
+         {{40, 0}, {41 + joinedGapColumns, 0}},
+         {0, 1},
+         {{40, 41}, {41 + joinedGapColumns, 42 + joinedGapColumns}}},
         {"a curtain's two edges in every row",
-         {{81, 0}, {238, 0}, {81, 199}, {238, 199}},
+         {{81, 0}, {82, 0}, {81, 199}, {238, 0}, {238, 199}},
          {0, screenHeight},
-         {81, 239}},
-        {"a change outside the rows given", {{5, 100}, {300, 20}}, {50, 150}, {5, 6}},
+         {{81, 83}, {238, 239}}},
+        {"a change outside the rows given", {{5, 100}, {300, 20}}, {50, 150}, {{5, 6}}},
         {"rows given that are the same", {{5, 100}}, {0, 50}, {}},
+        // Six spans, gaps of 100, 30, 50, 20 and 40: the 20 and then the 30 are closed.
+        {"more spans than there is room for",
+         {{0, 0}, {101, 0}, {132, 0}, {183, 0}, {204, 0}, {245, 0}},
+         {0, 1},
+         {{0, 1}, {101, 133}, {183, 205}, {245, 246}}},
     };
     for (const Case& c : cases) {
         std::vector<std::uint32_t> before(screenWidth * screenHeight);
         for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<std::uint32_t>(i);
         std::vector<std::uint32_t> now = before;
         for (const auto& [x, y] : c.changedPixels) now[y * screenWidth + x] ^= 0xFFFFFF;
-        const SourceColumns got = changedColumns(now, before, c.rows);
-        EXPECT_EQ(got, c.expected) << c.what << ": got " << got.first << ".." << got.end;
+        const ColumnSpans got = changedColumns(now, before, c.rows);
+        EXPECT_EQ(text(got.all()), text(c.expected)) << c.what;
     }
 }
 
