@@ -9,16 +9,17 @@ namespace title1 {
 ColumnSpans changedColumns(std::span<const std::uint32_t> now,
                            std::span<const std::uint32_t> before, ShownFrame::Rows rows) {
     constexpr auto width = static_cast<std::size_t>(screenWidth);
-    std::array<bool, width> changed{};
+    // Per column, the bits that differ in any row (so that the loop vectorises).
+    std::array<std::uint32_t, width> changed{};
     for (int y = std::max(0, rows.first); y < std::min(rows.end, screenHeight); ++y) {
         const auto row = static_cast<std::size_t>(y) * width;
-        for (std::size_t x = 0; x < width; ++x) changed[x] |= now[row + x] != before[row + x];
+        for (std::size_t x = 0; x < width; ++x) changed[x] |= now[row + x] ^ before[row + x];
     }
     ColumnSpans result;
     auto& spans = result.spans;
     std::size_t& count = result.count;
     for (std::size_t x = 0; x < width; ++x) {
-        if (!changed[x]) continue;
+        if (changed[x] == 0) continue;
         const int column = static_cast<int>(x);
         if (count > 0 && column - spans[count - 1].end < joinedGapColumns) {
             spans[count - 1].end = column + 1;

@@ -16,6 +16,7 @@
 
 #include "hosts/window/changed_columns.h"
 #include "hosts/window/x11_fullscreen.h"
+#include "hosts/window/x11_shared_memory.h"
 
 namespace title1 {
 
@@ -44,87 +45,6 @@ struct X11Presenter::Connection {
 namespace {
 
 constexpr int blackCellIndex = screenWidth * screenHeight;  // the extra pixel of colours_
-
-// Errors while the shared memory is tried on a connection: the server cannot reach this
-// process's memory (a remote server, or another IPC namespace). Xlib's error handler is one for
-// the process, so it is put in place only for those requests, which the server has answered
-// when this returns.
-std::atomic<Display*> tryingOn{nullptr};
-std::atomic<bool> tryFailed{false};
-XErrorHandler handlerBeforeTry = nullptr;
-
-int onTryError(Display* display, XErrorEvent* error) {
-    if (display == tryingOn.load()) {
-        tryFailed.store(true);
-        return 0;
-    }
-    return handlerBeforeTry != nullptr ? handlerBeforeTry(display, error) : 0;
-}
-
-template <typename Requests>
-bool withoutErrors(Display* display, Requests requests) {
-    tryingOn.store(display);
-    tryFailed.store(false);
-    handlerBeforeTry = XSetErrorHandler(onTryError);
-    requests();
-    XSync(display, False);
-    XSetErrorHandler(handlerBeforeTry);
-    tryingOn.store(nullptr);
-    return !tryFailed.load();
-}
-
-// A segment of this process's, made and attached for `image` (whose data it becomes); removed
-// from the system once the server has attached it, so that it goes when both sides let go of it,
-// however the process ends. False, with nothing left attached, where the server cannot attach it.
-bool attachSegment(Display* display, XImage* image, XShmSegmentInfo& segment) {
-    const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * image->height;
-    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segment.shmid < 0) return false;
-    void* memory = shmat(segment.shmid, nullptr, 0);
-    if (reinterpret_cast<std::intptr_t>(memory) == -1) {  // shmat's failure
-        shmctl(segment.shmid, IPC_RMID, nullptr);
-        return false;
-    }
-    segment.shmaddr = image->data = static_cast<char*>(memory);
-    segment.readOnly = False;
-    const bool attached = withoutErrors(display, [&] { XShmAttach(display, &segment); });
-    shmctl(segment.shmid, IPC_RMID, nullptr);  // once the server has it, if it could
-    if (attached) return true;
-    shmdt(memory);
-    image->data = nullptr;
-    return false;
-}
-
-// Whether the server sees this process's shared memory as this process does. In another IPC
-// namespace the same segment number may name someone else's segment, which attaches without an
-// error; so a pixel the server writes into a segment of ours must come back.
-bool serverSharesMemory(Display* display, Window window, Visual* visual, int depth) {
-    XShmSegmentInfo segment{};
-    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
-                                    &segment, 1, 1);
-    if (image == nullptr) return false;
-    bool shared = false;
-    if (attachSegment(display, image, segment)) {
-        const unsigned long planes = depth >= 32 ? ~0ul : (1ul << depth) - 1;
-        const unsigned long probe = 0x5A5A5A5Aul & planes;
-        XPutPixel(image, 0, 0, ~probe & planes);
-        const Pixmap pixmap = XCreatePixmap(display, window, 1, 1, static_cast<unsigned>(depth));
-        GC gc = XCreateGC(display, pixmap, 0, nullptr);
-        XSetForeground(display, gc, probe);
-        XFillRectangle(display, pixmap, gc, 0, 0, 1, 1);
-        shared =
-            withoutErrors(display, [&] { XShmGetImage(display, pixmap, image, 0, 0, AllPlanes); });
-        shared = shared && (XGetPixel(image, 0, 0) & planes) == probe;
-        XFreeGC(display, gc);
-        XFreePixmap(display, pixmap);
-        XShmDetach(display, &segment);
-        XSync(display, False);
-        shmdt(segment.shmaddr);
-        image->data = nullptr;
-    }
-    XDestroyImage(image);
-    return shared;
-}
 
 // The colormap cells a picture needs, stored before it is put.
 void storeCells(Display* display, Colormap colormap,
@@ -394,9 +314,11 @@ void X11Presenter::drawCells(const Frame& frame, PixelRect picture, SharpScaler:
         std::memset(data, cellOfPixel_[blackCellIndex],
                     static_cast<std::size_t>(image->bytes_per_line) * image->height);
     }
-    std::vector<int> sourceColumn(static_cast<std::size_t>(picture.width));
-    for (int x = 0; x < picture.width; ++x) {
-        sourceColumn[static_cast<std::size_t>(x)] = x * screenWidth / picture.width;
+    if (sourceColumn_.size() != static_cast<std::size_t>(picture.width)) {
+        sourceColumn_.resize(static_cast<std::size_t>(picture.width));
+        for (int x = 0; x < picture.width; ++x) {
+            sourceColumn_[static_cast<std::size_t>(x)] = x * screenWidth / picture.width;
+        }
     }
     for (int y = firstRow; y < endRow; ++y) {
         const int sourceRow = y * screenHeight / picture.height;
@@ -404,7 +326,7 @@ void X11Presenter::drawCells(const Frame& frame, PixelRect picture, SharpScaler:
         std::uint8_t* out =
             data + static_cast<std::ptrdiff_t>(picture.y + y) * image->bytes_per_line + picture.x;
         for (int x = 0; x < picture.width; ++x)
-            out[x] = source[sourceColumn[static_cast<std::size_t>(x)]];
+            out[x] = source[sourceColumn_[static_cast<std::size_t>(x)]];
     }
 }
 

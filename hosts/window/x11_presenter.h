@@ -2,10 +2,11 @@
 // CPU scaler's rows go into an image in the window's own visual, which the X server copies into
 // the window (through shared memory where the server can reach it, else over the connection).
 //
-// Every visual: TrueColor at 15/16, 24 and 30 bits (the picture converted, only the rows that
-// changed), and 8-bit PseudoColor, where the window gets a colormap of its own whose cells hold
-// the frame's colours (colour_cells.h) and the picture is scaled by nearest neighbour, so that
-// it holds only those colours.
+// Every visual: TrueColor at 15/16, 24 and 30 bits (only what changed scaled and converted: the
+// changed rows, and in them the spans of columns that changed, each sent as a rectangle of its
+// own), and 8-bit PseudoColor, where the window gets a colormap of its own whose cells hold the
+// frame's colours (colour_cells.h) and the picture is scaled by nearest neighbour, so that it
+// holds only those colours (the changed rows drawn whole).
 //
 // The images go to the server on a connection of their own, and at most one picture is on its
 // way at a time. In shared memory the put is a small request sent without waiting, and the
@@ -91,6 +92,7 @@ class X11Presenter final : public PicturePresenter {
     std::optional<ColourCells> cells_;         // PseudoColor
     std::vector<std::uint32_t> colours_;       // the frame's pixels and black, for cells_
     std::vector<std::uint8_t> cellOfPixel_;    // what cells_ made of them
+    std::vector<int> sourceColumn_;            // PseudoColor: each output column's source column
     std::array<std::optional<std::uint32_t>, ColourCells::cellCount> cellsToStore_{};
     DamagedRects dirty_;              // drawn since the last send
     bool sharedPutOnItsWay_ = false;  // until the server's completion event comes
