@@ -162,6 +162,11 @@ bool X11Presenter::busy() {
         XEvent completion;
         if (XCheckTypedEvent(x_->display, x_->completionEvent, &completion) == True) {
             sharedPutOnItsWay_ = false;
+        } else if (++checksWithoutCompletion_ >= checksBeforeSync) {
+            // A put the server refused (its error went to the error handler) is never
+            // completed: after a while the answer to XSync is the fence instead.
+            XSync(x_->display, False);
+            sharedPutOnItsWay_ = false;
         }
         if (sharedPutOnItsWay_) return true;
     }
@@ -362,6 +367,7 @@ void X11Presenter::putShared() {
     }
     XFlush(display);
     sharedPutOnItsWay_ = true;
+    checksWithoutCompletion_ = 0;
 }
 
 void X11Presenter::handToSender() {

@@ -96,6 +96,8 @@ class X11Presenter final : public PicturePresenter {
     std::array<std::optional<std::uint32_t>, ColourCells::cellCount> cellsToStore_{};
     DamagedRects dirty_;              // drawn since the last send
     bool sharedPutOnItsWay_ = false;  // until the server's completion event comes
+    int checksWithoutCompletion_ = 0;
+    static constexpr int checksBeforeSync = 64;  // two a frame: about half a second
     std::vector<std::pair<std::uint8_t, std::uint32_t>> cellsNow_;  // stored with a shared put
 
     // Between this thread and the one that sends over the connection, started at its first
