@@ -53,25 +53,30 @@ void SharpScaler::scaleAcross(std::span<const std::uint32_t> rgb, int sourceRow,
     }
 }
 
+const std::uint32_t* SharpScaler::row(std::span<const std::uint32_t> rgb, int y, Columns columns,
+                                      std::uint32_t* blended) {
+    const auto width = static_cast<std::size_t>(size_.width);
+    const Tap& tap = rows_[static_cast<std::size_t>(y)];
+    scaleAcross(rgb, tap.first, columns);
+    const std::uint32_t* first = scaledRows_.data() + tap.first * width + columns.first;
+    if (tap.weight == 0) return first;
+    scaleAcross(rgb, tap.second, columns);
+    const std::uint32_t* second = scaledRows_.data() + tap.second * width + columns.first;
+    const auto count = static_cast<std::size_t>(columns.end - columns.first);
+    for (std::size_t x = 0; x < count; ++x) blended[x] = blendRgb(first[x], second[x], tap.weight);
+    return blended;
+}
+
 void SharpScaler::scaleArea(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels,
                             Rows rows, Columns columns) {
     columns = {std::max(0, columns.first), std::min(columns.end, size_.width)};
     if (columns.end <= columns.first) return;
-    ++pass_;
-    const auto width = static_cast<std::size_t>(size_.width);
+    beginRows();
     const auto count = static_cast<std::size_t>(columns.end - columns.first);
     for (int y = std::max(0, rows.first); y < std::min(rows.end, size_.height); ++y) {
-        const Tap& tap = rows_[static_cast<std::size_t>(y)];
         std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * pitchPixels + columns.first;
-        scaleAcross(rgb, tap.first, columns);
-        const std::uint32_t* first = scaledRows_.data() + tap.first * width + columns.first;
-        if (tap.weight == 0) {
-            std::memcpy(line, first, count * sizeof *line);
-            continue;
-        }
-        scaleAcross(rgb, tap.second, columns);
-        const std::uint32_t* second = scaledRows_.data() + tap.second * width + columns.first;
-        for (std::size_t x = 0; x < count; ++x) line[x] = blendRgb(first[x], second[x], tap.weight);
+        const std::uint32_t* pixels = row(rgb, y, columns, line);
+        if (pixels != line) std::memcpy(line, pixels, count * sizeof *line);
     }
 }
 

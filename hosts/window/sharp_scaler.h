@@ -40,6 +40,14 @@ class SharpScaler {
     // The same for the output pixels in `rows` and `columns` only.
     void scaleArea(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels,
                    Rows rows, Columns columns);
+
+    // Row by row, for a caller that converts each row as it comes instead of keeping the
+    // picture: after beginRows(), the output pixels of row `y` in `columns` (within the
+    // picture), either in the scaler's own memory or, where two source rows blend, written to
+    // `blended` (room for the columns). Valid until the next call; `rgb` the same throughout.
+    void beginRows() { ++pass_; }
+    const std::uint32_t* row(std::span<const std::uint32_t> rgb, int y, Columns columns,
+                             std::uint32_t* blended);
     // The output rows that show any of the source rows [firstSource, endSource).
     Rows rowsShowing(int firstSource, int endSource) const {
         return showing(rows_, firstSource, endSource);

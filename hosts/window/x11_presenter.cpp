@@ -290,16 +290,15 @@ void X11Presenter::drawTrueColour(const Frame& frame, PixelRect picture, SharpSc
                            image->bytes_per_line / 4, rows, columns);
         return;
     }
-    // Scaled as the scaler's own pixels first, then only those pixels converted.
-    const auto width = static_cast<std::size_t>(picture.width);
-    staging_.resize(width * static_cast<std::size_t>(picture.height));
-    scaler_->scaleArea(frame.rgb, staging_.data(), picture.width, rows, columns);
+    // Each row converted as the scaler gives it, straight into the image.
     const auto count = static_cast<std::size_t>(columns.end - columns.first);
+    rowPixels_.resize(count);
+    scaler_->beginRows();
     for (int y = rows.first; y < rows.end; ++y) {
-        const std::span<const std::uint32_t> row(
-            staging_.data() + width * static_cast<std::size_t>(y) + columns.first, count);
-        converter_->convert(row, topLeft + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line +
-                                     static_cast<std::ptrdiff_t>(columns.first) * bytesPerPixel);
+        const std::uint32_t* pixels = scaler_->row(frame.rgb, y, columns, rowPixels_.data());
+        converter_->convert({pixels, count},
+                            topLeft + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line +
+                                static_cast<std::ptrdiff_t>(columns.first) * bytesPerPixel);
     }
 }
 

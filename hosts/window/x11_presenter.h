@@ -87,7 +87,7 @@ class X11Presenter final : public PicturePresenter {
     bool shared_ = false;  // the image is in shared memory
     std::unique_ptr<SharpScaler> scaler_;
     std::optional<PixelConverter> converter_;  // TrueColor other than the scaler's own layout
-    std::vector<std::uint32_t> staging_;       // the scaled picture, before conversion
+    std::vector<std::uint32_t> rowPixels_;     // a blended row, before conversion
     std::vector<std::uint32_t> drawnRgb_;      // TrueColor: the frame's pixels the image shows
     std::optional<ColourCells> cells_;         // PseudoColor
     std::vector<std::uint32_t> colours_;       // the frame's pixels and black, for cells_

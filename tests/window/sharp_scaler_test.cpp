@@ -156,5 +156,29 @@ TEST(SharpScaler, ChangedAreaAloneMakesTheSamePicture) {
     }
 }
 
+// Row by row, blended rows and rows the scaler holds alike, the pixels are the picture's.
+TEST(SharpScaler, RowByRowGivesThePicturesPixels) {
+    const auto rgb = distinctPixels();
+    for (const PixelSize size : {PixelSize{960, 720}, PixelSize{1000, 750}}) {
+        const auto whole = scaled(rgb, size);
+        for (const SharpScaler::Columns columns :
+             {SharpScaler::Columns{0, size.width}, SharpScaler::Columns{301, 302},
+              SharpScaler::Columns{17, 640}}) {
+            SharpScaler scaler(size);
+            std::vector<std::uint32_t> blended(static_cast<std::size_t>(size.width));
+            scaler.beginRows();
+            for (int y = 0; y < size.height; ++y) {
+                const std::uint32_t* pixels = scaler.row(rgb, y, columns, blended.data());
+                const std::vector<std::uint32_t> got(pixels,
+                                                     pixels + (columns.end - columns.first));
+                const auto from = whole.begin() + y * size.width;
+                ASSERT_EQ(got, std::vector<std::uint32_t>(from + columns.first, from + columns.end))
+                    << size.width << "x" << size.height << " row " << y << " from column "
+                    << columns.first;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace title1
