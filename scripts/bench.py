@@ -13,7 +13,9 @@ percentile) is given with it. A live-host goal is judged twice: in absolute term
 the floor measured in the same run (the host's figure less the floor's must meet the limit):
   - live floor: the shared live loop (pacer, virtual PC, --stats) presenting nothing
     (benchmarks/live_floor), the least any live host can cost and the pacing the machine allows;
-  - window floor: the plainest SDL presenter of the same frames (benchmarks/window_floor).
+  - window floor: the plainest SDL presenter of the same frames (benchmarks/window_floor), each
+    pair's two runs played at the same time on X servers of their own, so that both meet the
+    same machine (other work, clock speed) and their ratio is the window's and not the moment's.
 
   scripts/bench.sh [BUILD_DIR] [--jobs N] [--repeat N] [--pairs N] [--only PART,...]
                    [--output FILE]
@@ -29,6 +31,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -249,18 +252,29 @@ class Bench:
     def window_size(self, screen, size):
         pairs = self.args.pairs
         xvfb, env = self.start_x(screen)
+        floor_xvfb, floor_env = self.start_x(screen)
+        floor_command = [str(self.build / "benchmarks" / "window_floor"), size]
+        floor_run = {}
+
+        def play_floor():
+            floor_run["figures"] = self.window_process(floor_command, None, floor_env,
+                                                       self.work / "wfloor.json")
+
         runs = []
         for _ in range(pairs):
+            # The pair at once, each on its own server: the same machine for both.
+            floor_thread = threading.Thread(target=play_floor)
+            floor_thread.start()
             cpu, wall, peak = self.window_process([self.capture, "--window", "--stats"], size,
                                                   env, self.work / "window.json")
-            fcpu, fwall, fpeak = self.window_process(
-                [str(self.build / "benchmarks" / "window_floor"), size], None, env,
-                self.work / "wfloor.json")
+            floor_thread.join()
+            fcpu, fwall, fpeak = floor_run["figures"]
             loop = json.loads((self.work / "window.json").read_text())["cpuOverWall"]
             floor = json.loads((self.work / "wfloor.json").read_text())["cpuOverWall"]
             runs.append(dict(loop=loop, floor=floor, ratio=loop / floor, cpu=cpu, wall=wall,
                              peak=peak, fcpu=fcpu, fwall=fwall, fpeak=fpeak))
         self.stop(xvfb)
+        self.stop(floor_xvfb)
         med = {key: statistics.median(r[key] for r in runs) for key in runs[0]}
         label = f"window {size} on Xvfb {screen}, CPU drawing"
         command = "title1-capture --window --stats"
@@ -272,7 +286,8 @@ class Bench:
         self.row(f"{label}: floor cpuOverWall, whole CPU / wall, peak",
                  f"{med['floor']:.5f}; {med['fcpu']:.4f} s / {med['fwall']:.4f} s; "
                  f"{med['fpeak']:.1f} MiB", f"window_floor {size}")
-        self.row(f"{label}: in the loop over the floor (median of pairs)", f"{med['ratio']:.3f}x",
+        self.row(f"{label}: in the loop over the floor (median of pairs played at once)",
+                 f"{med['ratio']:.3f}x",
                  f"{command} vs window_floor")
         if size == "960x720":
             share = med["cpu"] / med["wall"]
@@ -750,7 +765,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=200,
                         help="headless runs per speed (default 200)")
     parser.add_argument("--pairs", type=int, default=5,
-                        help="window and window_floor runs in turn per size (default 5)")
+                        help="window and window_floor runs at once per size (default 5)")
     parser.add_argument("--only", default=",".join(PARTS), help="parts, comma-separated")
     parser.add_argument("--output", default="docs/performance.md")
     args = parser.parse_args()

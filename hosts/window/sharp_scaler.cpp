@@ -40,47 +40,59 @@ SharpScaler::SharpScaler(PixelSize size)
       scaledRows_(static_cast<std::size_t>(std::max(0, size.width)) * screenHeight),
       scaledPass_(screenHeight, 0) {}
 
-void SharpScaler::scaleAcross(std::span<const std::uint32_t> rgb, int sourceRow) {
+void SharpScaler::scaleAcross(std::span<const std::uint32_t> rgb, int sourceRow, Columns columns) {
     if (scaledPass_[static_cast<std::size_t>(sourceRow)] == pass_) return;
     scaledPass_[static_cast<std::size_t>(sourceRow)] = pass_;
     const std::uint32_t* source = rgb.data() + sourceRow * screenWidth;
-    std::uint32_t* scaled = scaledRows_.data() + sourceRow * static_cast<std::size_t>(size_.width);
-    for (const Tap& tap : columns_) {
+    std::uint32_t* scaled =
+        scaledRows_.data() + sourceRow * static_cast<std::size_t>(size_.width) + columns.first;
+    for (int x = columns.first; x < columns.end; ++x) {
+        const Tap& tap = columns_[static_cast<std::size_t>(x)];
         *scaled++ = tap.weight == 0 ? source[tap.first]
                                     : blendRgb(source[tap.first], source[tap.second], tap.weight);
     }
 }
 
-void SharpScaler::scaleRows(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels,
-                            Rows rows) {
-    ++pass_;
+const std::uint32_t* SharpScaler::row(std::span<const std::uint32_t> rgb, int y, Columns columns,
+                                      std::uint32_t* blended) {
     const auto width = static_cast<std::size_t>(size_.width);
+    const Tap& tap = rows_[static_cast<std::size_t>(y)];
+    scaleAcross(rgb, tap.first, columns);
+    const std::uint32_t* first = scaledRows_.data() + tap.first * width + columns.first;
+    if (tap.weight == 0) return first;
+    scaleAcross(rgb, tap.second, columns);
+    const std::uint32_t* second = scaledRows_.data() + tap.second * width + columns.first;
+    const auto count = static_cast<std::size_t>(columns.end - columns.first);
+    for (std::size_t x = 0; x < count; ++x) blended[x] = blendRgb(first[x], second[x], tap.weight);
+    return blended;
+}
+
+void SharpScaler::scaleArea(std::span<const std::uint32_t> rgb, std::uint32_t* out, int pitchPixels,
+                            Rows rows, Columns columns) {
+    columns = {std::max(0, columns.first), std::min(columns.end, size_.width)};
+    if (columns.end <= columns.first) return;
+    beginRows();
+    const auto count = static_cast<std::size_t>(columns.end - columns.first);
     for (int y = std::max(0, rows.first); y < std::min(rows.end, size_.height); ++y) {
-        const Tap& tap = rows_[static_cast<std::size_t>(y)];
-        std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * pitchPixels;
-        scaleAcross(rgb, tap.first);
-        const std::uint32_t* first = scaledRows_.data() + tap.first * width;
-        if (tap.weight == 0) {
-            std::memcpy(line, first, width * sizeof *line);
-            continue;
-        }
-        scaleAcross(rgb, tap.second);
-        const std::uint32_t* second = scaledRows_.data() + tap.second * width;
-        for (std::size_t x = 0; x < width; ++x) line[x] = blendRgb(first[x], second[x], tap.weight);
+        std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * pitchPixels + columns.first;
+        const std::uint32_t* pixels = row(rgb, y, columns, line);
+        if (pixels != line) std::memcpy(line, pixels, count * sizeof *line);
     }
 }
 
-SharpScaler::Rows SharpScaler::rowsShowing(int firstSource, int endSource) const {
-    Rows rows{size_.height, 0};
-    for (int y = 0; y < size_.height; ++y) {
-        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+SharpScaler::Span SharpScaler::showing(const std::vector<Tap>& taps, int firstSource,
+                                       int endSource) {
+    const int side = static_cast<int>(taps.size());
+    Span span{side, 0};
+    for (int i = 0; i < side; ++i) {
+        const Tap& tap = taps[static_cast<std::size_t>(i)];
         if (tap.second >= firstSource && tap.first < endSource) {
-            rows.first = std::min(rows.first, y);
-            rows.end = y + 1;
+            span.first = std::min(span.first, i);
+            span.end = i + 1;
         }
     }
-    if (rows.end == 0) rows.first = 0;
-    return rows;
+    if (span.end == 0) span.first = 0;
+    return span;
 }
 
 }  // namespace title1

@@ -9,11 +9,14 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/window/changed_columns.h"
 #include "hosts/window/x11_fullscreen.h"
+#include "hosts/window/x11_shared_memory.h"
 
 namespace title1 {
 
@@ -26,6 +29,7 @@ struct X11Presenter::Connection {
     GC gc = nullptr;
     Colormap colormap = 0;  // ours, on PseudoColor
     bool sharedMemoryWorks = false;
+    int completionEvent = 0;  // the event type of a shared put's completion
     XImage* image = nullptr;
     XShmSegmentInfo segment{};
 
@@ -42,85 +46,21 @@ namespace {
 
 constexpr int blackCellIndex = screenWidth * screenHeight;  // the extra pixel of colours_
 
-// Errors while the shared memory is tried on a connection: the server cannot reach this
-// process's memory (a remote server, or another IPC namespace). Xlib's error handler is one for
-// the process, so it is put in place only for those requests, which the server has answered
-// when this returns.
-std::atomic<Display*> tryingOn{nullptr};
-std::atomic<bool> tryFailed{false};
-XErrorHandler handlerBeforeTry = nullptr;
-
-int onTryError(Display* display, XErrorEvent* error) {
-    if (display == tryingOn.load()) {
-        tryFailed.store(true);
-        return 0;
+// The colormap cells a picture needs, stored before it is put.
+void storeCells(Display* display, Colormap colormap,
+                const std::vector<std::pair<std::uint8_t, std::uint32_t>>& cells) {
+    if (cells.empty()) return;
+    std::array<XColor, ColourCells::cellCount> colours{};
+    std::size_t count = 0;
+    for (const auto& [cell, rgb] : cells) {
+        XColor& colour = colours[count++];
+        colour.pixel = cell;
+        colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 257);
+        colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
+        colour.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
+        colour.flags = DoRed | DoGreen | DoBlue;
     }
-    return handlerBeforeTry != nullptr ? handlerBeforeTry(display, error) : 0;
-}
-
-template <typename Requests>
-bool withoutErrors(Display* display, Requests requests) {
-    tryingOn.store(display);
-    tryFailed.store(false);
-    handlerBeforeTry = XSetErrorHandler(onTryError);
-    requests();
-    XSync(display, False);
-    XSetErrorHandler(handlerBeforeTry);
-    tryingOn.store(nullptr);
-    return !tryFailed.load();
-}
-
-// A segment of this process's, made and attached for `image` (whose data it becomes); removed
-// from the system once the server has attached it, so that it goes when both sides let go of it,
-// however the process ends. False, with nothing left attached, where the server cannot attach it.
-bool attachSegment(Display* display, XImage* image, XShmSegmentInfo& segment) {
-    const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * image->height;
-    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segment.shmid < 0) return false;
-    void* memory = shmat(segment.shmid, nullptr, 0);
-    if (reinterpret_cast<std::intptr_t>(memory) == -1) {  // shmat's failure
-        shmctl(segment.shmid, IPC_RMID, nullptr);
-        return false;
-    }
-    segment.shmaddr = image->data = static_cast<char*>(memory);
-    segment.readOnly = False;
-    const bool attached = withoutErrors(display, [&] { XShmAttach(display, &segment); });
-    shmctl(segment.shmid, IPC_RMID, nullptr);  // once the server has it, if it could
-    if (attached) return true;
-    shmdt(memory);
-    image->data = nullptr;
-    return false;
-}
-
-// Whether the server sees this process's shared memory as this process does. In another IPC
-// namespace the same segment number may name someone else's segment, which attaches without an
-// error; so a pixel the server writes into a segment of ours must come back.
-bool serverSharesMemory(Display* display, Window window, Visual* visual, int depth) {
-    XShmSegmentInfo segment{};
-    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
-                                    &segment, 1, 1);
-    if (image == nullptr) return false;
-    bool shared = false;
-    if (attachSegment(display, image, segment)) {
-        const unsigned long planes = depth >= 32 ? ~0ul : (1ul << depth) - 1;
-        const unsigned long probe = 0x5A5A5A5Aul & planes;
-        XPutPixel(image, 0, 0, ~probe & planes);
-        const Pixmap pixmap = XCreatePixmap(display, window, 1, 1, static_cast<unsigned>(depth));
-        GC gc = XCreateGC(display, pixmap, 0, nullptr);
-        XSetForeground(display, gc, probe);
-        XFillRectangle(display, pixmap, gc, 0, 0, 1, 1);
-        shared =
-            withoutErrors(display, [&] { XShmGetImage(display, pixmap, image, 0, 0, AllPlanes); });
-        shared = shared && (XGetPixel(image, 0, 0) & planes) == probe;
-        XFreeGC(display, gc);
-        XFreePixmap(display, pixmap);
-        XShmDetach(display, &segment);
-        XSync(display, False);
-        shmdt(segment.shmaddr);
-        image->data = nullptr;
-    }
-    XDestroyImage(image);
-    return shared;
+    XStoreColors(display, colormap, colours.data(), static_cast<int>(count));
 }
 
 int bitsPerPixelOf(Display* display, int depth) {
@@ -186,11 +126,13 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
     x->gc = XCreateGC(x->display, x->window, 0, nullptr);
     x->sharedMemoryWorks = XShmQueryExtension(x->display) == True &&
                            serverSharesMemory(x->display, x->window, x->visual, x->depth);
+    if (x->sharedMemoryWorks) x->completionEvent = XShmGetEventBase(x->display) + ShmCompletion;
     const PixelSize size{attributes.width, attributes.height};
 
     self.reset(new X11Presenter(std::move(x)));
     self->windowSize_ = size;
     if (layout && !layout->isRgb888()) self->converter_.emplace(*layout);
+    if (layout) self->drawnRgb_.assign(screenWidth * screenHeight, 0);
     if (pseudoColour) {
         self->cells_.emplace();
         self->colours_.assign(blackCellIndex + 1, 0);
@@ -200,18 +142,35 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window) {
     return self;
 }
 
-X11Presenter::X11Presenter(std::unique_ptr<Connection> connection) : x_(std::move(connection)) {
-    sender_ = std::thread([this] { run(); });
-}
+X11Presenter::X11Presenter(std::unique_ptr<Connection> connection) : x_(std::move(connection)) {}
 
 X11Presenter::~X11Presenter() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    if (sender_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        sender_.join();
     }
-    wake_.notify_one();
-    sender_.join();
-    destroyImage();
+    destroyImage();  // after a shared put on its way, which the server reads first
+}
+
+bool X11Presenter::busy() {
+    if (sharedPutOnItsWay_) {
+        // Read without waiting; only this connection's own puts send it one.
+        XEvent completion;
+        if (XCheckTypedEvent(x_->display, x_->completionEvent, &completion) == True) {
+            sharedPutOnItsWay_ = false;
+        } else if (++checksWithoutCompletion_ >= checksBeforeSync) {
+            // A put the server refused (its error went to the error handler) is never
+            // completed: after a while the answer to XSync is the fence instead.
+            XSync(x_->display, False);
+            sharedPutOnItsWay_ = false;
+        }
+        if (sharedPutOnItsWay_) return true;
+    }
+    return busy_.load(std::memory_order_acquire);
 }
 
 bool X11Presenter::makeImage(PixelSize size) {
@@ -284,7 +243,7 @@ void X11Presenter::draw(const Frame& frame, ShownFrame::Rows changed, bool whole
         // filled in by drawCells.
         std::memset(image->data, 0,
                     static_cast<std::size_t>(image->bytes_per_line) * image->height);
-        addDirty({0, 0, imageSize_.width, imageSize_.height});
+        dirty_.add({0, 0, imageSize_.width, imageSize_.height});
     }
     if (picture.width == 0) return;
     const PixelSize size{picture.width, picture.height};
@@ -293,34 +252,53 @@ void X11Presenter::draw(const Frame& frame, ShownFrame::Rows changed, bool whole
     if (!whole) rows = scaler_->rowsShowing(changed.first, changed.end);
     if (cells_) {
         if (whole || rows.end > rows.first) drawCells(frame, picture, rows, whole);
-    } else {
-        if (rows.end <= rows.first) return;
-        drawTrueColour(frame, picture, rows);
+        if (rows.end > rows.first) {
+            dirty_.add({picture.x, picture.y + rows.first, picture.width, rows.end - rows.first});
+        }
+        return;
     }
-    if (rows.end > rows.first) {
-        addDirty({picture.x, picture.y + rows.first, picture.width, rows.end - rows.first});
+    // Within those rows, only the columns that differ from the picture the image holds.
+    ColumnSpans source;
+    if (whole) {
+        source.spans[source.count++] = {0, screenWidth};
+    } else {
+        source = changedColumns(frame.rgb, drawnRgb_, changed);
+    }
+    const ShownFrame::Rows taken = whole ? ShownFrame::Rows{0, screenHeight} : changed;
+    std::copy(frame.rgb.begin() + taken.first * screenWidth,
+              frame.rgb.begin() + taken.end * screenWidth,
+              drawnRgb_.begin() + taken.first * screenWidth);
+    if (rows.end <= rows.first) return;
+    for (const SourceColumns& span : source.all()) {
+        const SharpScaler::Columns columns = scaler_->columnsShowing(span.first, span.end);
+        if (columns.end <= columns.first) continue;
+        drawTrueColour(frame, picture, rows, columns);
+        dirty_.add({picture.x + columns.first, picture.y + rows.first, columns.end - columns.first,
+                    rows.end - rows.first});
     }
 }
 
-void X11Presenter::drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows) {
+void X11Presenter::drawTrueColour(const Frame& frame, PixelRect picture, SharpScaler::Rows rows,
+                                  SharpScaler::Columns columns) {
     XImage* image = x_->image;
     const int bytesPerPixel = image->bits_per_pixel / 8;
     auto* topLeft = reinterpret_cast<std::uint8_t*>(image->data) +
                     static_cast<std::ptrdiff_t>(picture.y) * image->bytes_per_line +
                     static_cast<std::ptrdiff_t>(picture.x) * bytesPerPixel;
     if (!converter_) {
-        scaler_->scaleRows(frame.rgb, reinterpret_cast<std::uint32_t*>(topLeft),
-                           image->bytes_per_line / 4, rows);
+        scaler_->scaleArea(frame.rgb, reinterpret_cast<std::uint32_t*>(topLeft),
+                           image->bytes_per_line / 4, rows, columns);
         return;
     }
-    // Scaled as the scaler's own pixels first, then only those rows converted.
-    const auto width = static_cast<std::size_t>(picture.width);
-    staging_.resize(width * static_cast<std::size_t>(picture.height));
-    scaler_->scaleRows(frame.rgb, staging_.data(), picture.width, rows);
+    // Each row converted as the scaler gives it, straight into the image.
+    const auto count = static_cast<std::size_t>(columns.end - columns.first);
+    rowPixels_.resize(count);
+    scaler_->beginRows();
     for (int y = rows.first; y < rows.end; ++y) {
-        const std::span<const std::uint32_t> row(
-            staging_.data() + width * static_cast<std::size_t>(y), width);
-        converter_->convert(row, topLeft + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+        const std::uint32_t* pixels = scaler_->row(frame.rgb, y, columns, rowPixels_.data());
+        converter_->convert({pixels, count},
+                            topLeft + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line +
+                                static_cast<std::ptrdiff_t>(columns.first) * bytesPerPixel);
     }
 }
 
@@ -340,9 +318,11 @@ void X11Presenter::drawCells(const Frame& frame, PixelRect picture, SharpScaler:
         std::memset(data, cellOfPixel_[blackCellIndex],
                     static_cast<std::size_t>(image->bytes_per_line) * image->height);
     }
-    std::vector<int> sourceColumn(static_cast<std::size_t>(picture.width));
-    for (int x = 0; x < picture.width; ++x) {
-        sourceColumn[static_cast<std::size_t>(x)] = x * screenWidth / picture.width;
+    if (sourceColumn_.size() != static_cast<std::size_t>(picture.width)) {
+        sourceColumn_.resize(static_cast<std::size_t>(picture.width));
+        for (int x = 0; x < picture.width; ++x) {
+            sourceColumn_[static_cast<std::size_t>(x)] = x * screenWidth / picture.width;
+        }
     }
     for (int y = firstRow; y < endRow; ++y) {
         const int sourceRow = y * screenHeight / picture.height;
@@ -350,37 +330,54 @@ void X11Presenter::drawCells(const Frame& frame, PixelRect picture, SharpScaler:
         std::uint8_t* out =
             data + static_cast<std::ptrdiff_t>(picture.y + y) * image->bytes_per_line + picture.x;
         for (int x = 0; x < picture.width; ++x)
-            out[x] = source[sourceColumn[static_cast<std::size_t>(x)]];
+            out[x] = source[sourceColumn_[static_cast<std::size_t>(x)]];
     }
 }
 
-void X11Presenter::addDirty(Rect rect) {
-    if (!dirty_) {
-        dirty_ = rect;
-        return;
+void X11Presenter::takeCellsToStore(std::vector<std::pair<std::uint8_t, std::uint32_t>>& into) {
+    into.clear();
+    for (std::size_t cell = 0; cell < cellsToStore_.size(); ++cell) {
+        if (!cellsToStore_[cell]) continue;
+        into.emplace_back(static_cast<std::uint8_t>(cell), *cellsToStore_[cell]);
+        cellsToStore_[cell].reset();
     }
-    const int left = std::min(dirty_->x, rect.x);
-    const int top = std::min(dirty_->y, rect.y);
-    const int right = std::max(dirty_->x + dirty_->width, rect.x + rect.width);
-    const int bottom = std::max(dirty_->y + dirty_->height, rect.y + rect.height);
-    dirty_ = Rect{left, top, right - left, bottom - top};
 }
 
 void X11Presenter::send() {
-    if (!dirty_ || x_->image == nullptr) return;
+    if (dirty_.empty() || x_->image == nullptr) return;
+    if (shared_) {
+        putShared();
+    } else {
+        handToSender();
+    }
+    dirty_.clear();
+}
+
+void X11Presenter::putShared() {
+    Display* display = x_->display;
+    takeCellsToStore(cellsNow_);
+    storeCells(display, x_->colormap, cellsNow_);
+    // The server reads them in order: the last one's completion is the whole picture's.
+    const auto rects = dirty_.all();
+    for (const PixelRect& rect : rects) {
+        XShmPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
+                     static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
+                     &rect == &rects.back() ? True : False);
+    }
+    XFlush(display);
+    sharedPutOnItsWay_ = true;
+    checksWithoutCompletion_ = 0;
+}
+
+void X11Presenter::handToSender() {
+    if (!sender_.joinable()) sender_ = std::thread([this] { run(); });
     {
         std::lock_guard lock(mutex_);
-        jobRect_ = *dirty_;
-        jobCells_.clear();
-        for (std::size_t cell = 0; cell < cellsToStore_.size(); ++cell) {
-            if (!cellsToStore_[cell]) continue;
-            jobCells_.emplace_back(static_cast<std::uint8_t>(cell), *cellsToStore_[cell]);
-            cellsToStore_[cell].reset();
-        }
+        jobRects_ = dirty_;
+        takeCellsToStore(jobCells_);
         jobWaiting_ = true;
         busy_.store(true, std::memory_order_release);
     }
-    dirty_.reset();
     wake_.notify_one();
 }
 
@@ -390,30 +387,13 @@ void X11Presenter::run() {
         wake_.wait(lock, [this] { return jobWaiting_ || stopping_; });
         if (!jobWaiting_) return;  // stopping, nothing on its way
         jobWaiting_ = false;
-        const Rect rect = jobRect_;
-        std::vector<XColor> colours;
-        for (const auto& [cell, rgb] : jobCells_) {
-            XColor colour{};
-            colour.pixel = cell;
-            colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 257);
-            colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
-            colour.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
-            colour.flags = DoRed | DoGreen | DoBlue;
-            colours.push_back(colour);
-        }
         lock.unlock();
+        // What this thread reads is left alone by the other one until busy_ is false again.
         Display* display = x_->display;
-        if (!colours.empty()) {
-            XStoreColors(display, x_->colormap, colours.data(), static_cast<int>(colours.size()));
-        }
-        const auto width = static_cast<unsigned>(rect.width);
-        const auto height = static_cast<unsigned>(rect.height);
-        if (shared_) {
-            XShmPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
-                         width, height, False);
-        } else {
-            XPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y, width,
-                      height);
+        storeCells(display, x_->colormap, jobCells_);
+        for (const PixelRect& rect : jobRects_.all()) {
+            XPutImage(display, x_->window, x_->gc, x_->image, rect.x, rect.y, rect.x, rect.y,
+                      static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height));
         }
         // The fence: the server has done it all, so the image is free to draw in again.
         XSync(display, False);

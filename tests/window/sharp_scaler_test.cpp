@@ -105,5 +105,80 @@ TEST(SharpScaler, ChangedRowsAloneMakeTheSamePicture) {
     EXPECT_EQ(out, scaled(after, size));
 }
 
+// Drawing only the pixels that show a changed area of the source gives the same picture as
+// drawing all, at sizes whose columns are whole blocks and at sizes where they blend; and
+// nothing outside those pixels is written.
+TEST(SharpScaler, ChangedAreaAloneMakesTheSamePicture) {
+    struct Area {
+        int firstColumn, endColumn, firstRow, endRow;
+    };
+    const Area areas[] = {{0, 1, 0, 1}, {319, 320, 199, 200}, {40, 41, 0, 200}, {100, 230, 60, 90}};
+    for (const PixelSize size :
+         {PixelSize{960, 720}, PixelSize{1000, 750}, PixelSize{2560, 1600}, PixelSize{333, 250}}) {
+        for (const Area& area : areas) {
+            const auto before = distinctPixels();
+            auto after = before;
+            for (int y = area.firstRow; y < area.endRow; ++y) {
+                for (int x = area.firstColumn; x < area.endColumn; ++x) {
+                    after[y * screenWidth + x] ^= 0xFFFFFF;
+                }
+            }
+            SharpScaler scaler(size);
+            std::vector<std::uint32_t> out(static_cast<std::size_t>(size.width * size.height));
+            scaler.scale(before, out.data(), size.width);
+            const SharpScaler::Rows rows = scaler.rowsShowing(area.firstRow, area.endRow);
+            const SharpScaler::Columns columns =
+                scaler.columnsShowing(area.firstColumn, area.endColumn);
+            ASSERT_GT(columns.end, columns.first);
+            // Pixels outside the area hold a mark, which must stay.
+            std::vector<std::uint32_t> marked = out;
+            for (int y = 0; y < size.height; ++y) {
+                for (int x = 0; x < size.width; ++x) {
+                    const bool inside =
+                        y >= rows.first && y < rows.end && x >= columns.first && x < columns.end;
+                    if (!inside) marked[y * size.width + x] = 0xFF000000u;
+                }
+            }
+            scaler.scaleArea(after, marked.data(), size.width, rows, columns);
+            scaler.scaleArea(after, out.data(), size.width, rows, columns);
+            EXPECT_EQ(out, scaled(after, size)) << size.width << "x" << size.height << " area at "
+                                                << area.firstColumn << "," << area.firstRow;
+            for (int y = 0; y < size.height; ++y) {
+                for (int x = 0; x < size.width; ++x) {
+                    const bool inside =
+                        y >= rows.first && y < rows.end && x >= columns.first && x < columns.end;
+                    if (!inside) {
+                        ASSERT_EQ(marked[y * size.width + x], 0xFF000000u) << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Row by row, blended rows and rows the scaler holds alike, the pixels are the picture's.
+TEST(SharpScaler, RowByRowGivesThePicturesPixels) {
+    const auto rgb = distinctPixels();
+    for (const PixelSize size : {PixelSize{960, 720}, PixelSize{1000, 750}}) {
+        const auto whole = scaled(rgb, size);
+        for (const SharpScaler::Columns columns :
+             {SharpScaler::Columns{0, size.width}, SharpScaler::Columns{301, 302},
+              SharpScaler::Columns{17, 640}}) {
+            SharpScaler scaler(size);
+            std::vector<std::uint32_t> blended(static_cast<std::size_t>(size.width));
+            scaler.beginRows();
+            for (int y = 0; y < size.height; ++y) {
+                const std::uint32_t* pixels = scaler.row(rgb, y, columns, blended.data());
+                const std::vector<std::uint32_t> got(pixels,
+                                                     pixels + (columns.end - columns.first));
+                const auto from = whole.begin() + y * size.width;
+                ASSERT_EQ(got, std::vector<std::uint32_t>(from + columns.first, from + columns.end))
+                    << size.width << "x" << size.height << " row " << y << " from column "
+                    << columns.first;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace title1
