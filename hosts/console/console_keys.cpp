@@ -16,22 +16,14 @@ constexpr std::uint8_t rightShiftScan = 0x36;
 constexpr std::uint8_t ctrlScan = 0x1D;  // both Ctrl keys, the right one with E0
 constexpr std::uint8_t altScan = 0x38;   // both Alt keys, the right one with E0
 
-const PcKey* keyWithMakeCode(std::uint8_t scan, bool extended) {
-    const auto keys = pcKeyTable();
-    const auto at = std::find_if(keys.begin(), keys.end(), [&](const PcKey& key) {
-        return key.scan == scan && key.extended == extended;
-    });
-    return at != keys.end() ? &*at : nullptr;
-}
-
 }  // namespace
 
 const PcKey* pcKeyForConsole(const ConsoleKeyEvent& event) {
-    if (event.virtualKeyCode == vkPause) return keyWithMakeCode(pauseScan, true);
-    if (event.virtualKeyCode == vkNumLock) return keyWithMakeCode(pauseScan, false);
+    if (event.virtualKeyCode == vkPause) return pcKeyForMakeCode(pauseScan, true);
+    if (event.virtualKeyCode == vkNumLock) return pcKeyForMakeCode(pauseScan, false);
     if (event.virtualScanCode == 0 || event.virtualScanCode > 0x7F) return nullptr;
-    return keyWithMakeCode(static_cast<std::uint8_t>(event.virtualScanCode),
-                           (event.controlKeyState & console::enhancedKey) != 0);
+    return pcKeyForMakeCode(static_cast<std::uint8_t>(event.virtualScanCode),
+                            (event.controlKeyState & console::enhancedKey) != 0);
 }
 
 std::optional<KeyPress> consoleKeyPress(const ConsoleKeyEvent& event) {

@@ -143,6 +143,13 @@ const PcKey* pcKeyForCode(std::string_view code) {
     return at != keys.end() ? &*at : nullptr;
 }
 
+const PcKey* pcKeyForMakeCode(std::uint8_t scan, bool extended) {
+    const auto at = std::find_if(keys.begin(), keys.end(), [&](const PcKey& key) {
+        return key.scan == scan && key.extended == extended;
+    });
+    return at != keys.end() ? &*at : nullptr;
+}
+
 KeyPress toKeyPress(const PcKey& key, HostModifiers mods) {
     std::uint8_t shiftByte = 0;
     if (mods.rightShift) shiftByte |= shift::rightShift;

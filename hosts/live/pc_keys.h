@@ -26,9 +26,11 @@ struct PcKey {
 // Every key, in ascending usage order.
 std::span<const PcKey> pcKeyTable();
 
-// The key with that usage or code, or nullptr for a key the PC keyboard does not have.
+// The key with that usage, code or set-1 make code (and prefix), or nullptr for a key the PC
+// keyboard does not have.
 const PcKey* pcKeyForUsage(int usage);
 const PcKey* pcKeyForCode(std::string_view code);
+const PcKey* pcKeyForMakeCode(std::uint8_t scan, bool extended);
 
 // The host's modifier and lock state at the moment of a press, the key itself already applied
 // (pressing Left Shift reports leftShift; pressing Num Lock reports the lock's new state).

@@ -1,5 +1,6 @@
-// Without a display title1 plays in the terminal, when standard input and output are one;
-// otherwise it says that there is no display, and how to record the show instead.
+// Without a display title1 plays in the terminal (on Windows, the console), when standard input
+// and output are one; otherwise it says that there is no display, and how to record the show
+// instead.
 #include "hosts/title1/no_display.h"
 
 #include <iostream>
@@ -7,16 +8,41 @@
 #include <string_view>
 
 #include "hosts/exit_status.h"
-#include "hosts/terminal/play_in_terminal.h"
 #include "hosts/window/window_play.h"
+#ifdef _WIN32
+#include "hosts/console/play_in_console.h"
+#else
+#include "hosts/terminal/play_in_terminal.h"
+#endif
 
 namespace title1 {
 namespace {
 
-int playHere(std::string_view announcement) {
-    const TerminalPlay play = playInTerminal({}, "title1", announcement);
-    if (play.live && play.live->run.error) std::cerr << *play.live->run.error << "\n";
-    return play.exitStatus;
+#ifdef _WIN32
+constexpr std::string_view here = "console";
+constexpr std::string_view notHere = "a console";
+bool canPlayHere() {
+    return canPlayInConsole();
+}
+TerminalPlay play(std::string_view announcement) {
+    return playInConsole({}, "title1", announcement);
+}
+#else
+constexpr std::string_view here = "terminal";
+constexpr std::string_view notHere = "a terminal that takes escape sequences";
+bool canPlayHere() {
+    return canPlayInTerminal();
+}
+TerminalPlay play(std::string_view announcement) {
+    return playInTerminal({}, "title1", announcement);
+}
+#endif
+
+// `announcement`, one line, before the show takes the terminal.
+int playHere(const std::string& announcement) {
+    const TerminalPlay played = play(announcement);
+    if (played.live && played.live->run.error) std::cerr << *played.live->run.error << "\n";
+    return played.exitStatus;
 }
 
 }  // namespace
@@ -27,25 +53,25 @@ int sayNoDisplay() {
 }
 
 int playWithoutDisplay() {
-    if (!canPlayInTerminal()) return sayNoDisplay();
-    return playHere("title1: no display could be opened; playing in this terminal");
+    if (!canPlayHere()) return sayNoDisplay();
+    return playHere("title1: no display could be opened; playing in this " + std::string(here));
 }
 
 int playWithoutWindowModule(std::string_view reason) {
-    if (!canPlayInTerminal()) {
+    if (!canPlayHere()) {
         std::cerr << "title1: " << reason << "\n";
         return notStartedExitStatus;
     }
-    return playHere("title1: " + std::string(reason) + "; playing in this terminal");
+    return playHere("title1: " + std::string(reason) + "; playing in this " + std::string(here));
 }
 
 int playInTerminalOnly() {
-    if (!canPlayInTerminal()) {
-        std::cerr << "title1: TITLE1_HOST=terminal, but standard input and output are not a "
-                     "terminal that takes escape sequences\n";
+    if (!canPlayHere()) {
+        std::cerr << "title1: TITLE1_HOST=terminal, but standard input and output are not "
+                  << notHere << "\n";
         return notStartedExitStatus;
     }
-    return playHere("title1: playing in this terminal, as TITLE1_HOST asks");
+    return playHere("title1: playing in this " + std::string(here) + ", as TITLE1_HOST asks");
 }
 
 }  // namespace title1

@@ -41,21 +41,14 @@ constexpr std::array<LaterKey, 19> laterKeys{{
 
 constexpr std::uint32_t lastOfTheFirstKeys = 88;
 
-const PcKey* keyWithScan(std::uint8_t scan, bool extended) {
-    const auto table = pcKeyTable();
-    const auto at = std::ranges::find_if(
-        table, [&](const PcKey& key) { return key.scan == scan && key.extended == extended; });
-    return at != table.end() ? &*at : nullptr;
-}
-
 }  // namespace
 
 const PcKey* pcKeyForEvdev(std::uint32_t code) {
     if (code >= 1 && code <= lastOfTheFirstKeys) {
-        return keyWithScan(static_cast<std::uint8_t>(code), false);
+        return pcKeyForMakeCode(static_cast<std::uint8_t>(code), false);
     }
     const auto later = std::ranges::find(laterKeys, code, &LaterKey::evdev);
-    return later != laterKeys.end() ? keyWithScan(later->scan, true) : nullptr;
+    return later != laterKeys.end() ? pcKeyForMakeCode(later->scan, true) : nullptr;
 }
 
 WindowKey windowKeyForEvdev(std::uint32_t code, bool altHeld) {

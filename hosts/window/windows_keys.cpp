@@ -15,23 +15,15 @@ constexpr std::uint8_t f4Scan = 0x3E;
 constexpr std::uint8_t f11Scan = 0x57;
 constexpr std::uint8_t f12Scan = 0x58;
 
-const PcKey* keyWithMakeCode(std::uint8_t scan, bool extended) {
-    const auto keys = pcKeyTable();
-    const auto at = std::find_if(keys.begin(), keys.end(), [&](const PcKey& key) {
-        return key.scan == scan && key.extended == extended;
-    });
-    return at != keys.end() ? &*at : nullptr;
-}
-
 }  // namespace
 
 const PcKey* pcKeyForWindowsKey(WindowsKeyDown key) {
-    if (key.virtualKey == vkPause) return keyWithMakeCode(numLockOrPauseScan, true);
-    if (key.virtualKey == vkNumLock) return keyWithMakeCode(numLockOrPauseScan, false);
+    if (key.virtualKey == vkPause) return pcKeyForMakeCode(numLockOrPauseScan, true);
+    if (key.virtualKey == vkNumLock) return pcKeyForMakeCode(numLockOrPauseScan, false);
     const auto scan = static_cast<std::uint8_t>((key.lParam >> 16) & 0xFF);
     const bool extended = (key.lParam & (1u << 24)) != 0;
     if (scan == 0 || scan > 0x7F) return nullptr;
-    return keyWithMakeCode(scan, extended);
+    return pcKeyForMakeCode(scan, extended);
 }
 
 std::optional<KeyPress> pcPressFromWindowsKey(WindowsKeyDown key, HostModifiers state) {
