@@ -18,7 +18,6 @@ namespace {
 
 constexpr WallNs nsPerMs = 1'000'000;
 constexpr int bytesPerPixel = 4;
-constexpr WallNs minimumInputLeadNs = 2'000'000;
 constexpr unsigned glRendererName = 0x1F01;  // GL_RENDERER
 
 std::optional<PixelSize> desktopSize() {
@@ -231,7 +230,7 @@ ShownFrame::Rows SdlWindow::changedRows(const Frame& frame) {
 
 bool SdlWindow::present(const Frame& frame) {
     // A frame that came too late for a wait is due now.
-    noteFrameWork();
+    inputLead_.workEnded(now());
     if (!shownDue_) shownDue_ = now();
     if (presenter_ != nullptr) return presentThroughPresenter(frame);
     const ShownFrame::Rows changed = changedRows(frame);
@@ -354,7 +353,7 @@ bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
     // The next frame is worked out in a moment and then waits for its due time; keys are taken
     // in until just before, so that a press shows in the frame after the one on screen.
     if (shownDue_) {
-        const WallNs inputClosesAt = *shownDue_ + framePeriodNs - inputLead();
+        const WallNs inputClosesAt = *shownDue_ + framePeriodNs - inputLead_.lead();
         shownDue_.reset();
         waitForEvents(inputClosesAt);
     } else {
@@ -362,7 +361,7 @@ bool SdlWindow::pumpEvents(std::vector<LivePress>& presses) {
     }
     presses.insert(presses.end(), pending_.begin(), pending_.end());
     pending_.clear();
-    inputClosedAt_ = now();
+    inputLead_.inputClosed(now());
     return !viewerEnded_;
 }
 
@@ -377,24 +376,10 @@ std::optional<std::string> SdlWindow::displayLost() const {
     return system_ ? system_->lossLine() : std::nullopt;
 }
 
-WallNs SdlWindow::inputLead() const {
-    // Half again the longest recent frame's work, so that it fits with room to spare; on a
-    // machine too slow for that, the presses go over right after the present.
-    return std::clamp(frameWorkNs_ * 3 / 2 + minimumInputLeadNs, minimumInputLeadNs, framePeriodNs);
-}
-
-void SdlWindow::noteFrameWork() {
-    if (!inputClosedAt_) return;
-    const WallNs work = now() - *inputClosedAt_;
-    inputClosedAt_.reset();
-    // The longest recent one, forgotten slowly so that one slow frame does not stay.
-    frameWorkNs_ = std::max(work, frameWorkNs_ - frameWorkNs_ / 64);
-}
-
 void SdlWindow::sleepUntil(WallNs t) {
     // Only the frame's present is left before the next wait: events that come meanwhile are
     // taken in right after it, still in time for the same frame boundary.
-    noteFrameWork();
+    inputLead_.workEnded(now());
     shownDue_ = t;
     steady_.sleepUntil(t);
 }

@@ -33,6 +33,7 @@
 
 #include "hosts/live/live_session.h"
 #include "hosts/live/wall_clock.h"
+#include "hosts/window/input_lead.h"
 #include "hosts/window/picture_presenter.h"
 #include "hosts/window/sharp_scaler.h"
 #include "hosts/window/shown_frame.h"
@@ -99,8 +100,6 @@ class SdlWindow final : public LiveScreen, public WallClock {
     void drawThroughPresenter(const Frame& frame, ShownFrame::Rows changed);
     WallNs wallOfTicks(std::uint32_t ticksMs);
     void waitForEvents(WallNs t);
-    WallNs inputLead() const;
-    void noteFrameWork();
 
     SteadyWallClock steady_;
     WallNs ticksOrigin_ = 0;  // wall time of SDL's tick 0
@@ -124,9 +123,8 @@ class SdlWindow final : public LiveScreen, public WallClock {
     std::unique_ptr<X11Fullscreen> x11Fullscreen_;  // for an X server without one
     bool viewerEnded_ = false;
     std::vector<LivePress> pending_;
-    std::optional<WallNs> shownDue_;       // when the frame on screen was due
-    std::optional<WallNs> inputClosedAt_;  // when the presses went to the PC for the next frame
-    WallNs frameWorkNs_ = 0;               // recent longest work on a frame, emulation included
+    std::optional<WallNs> shownDue_;  // when the frame on screen was due
+    InputLead inputLead_;
 };
 
 }  // namespace title1

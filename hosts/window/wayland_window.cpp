@@ -15,11 +15,7 @@
 #include "xdg-shell.h"
 
 namespace title1 {
-namespace {
-
-constexpr WallNs minimumInputLeadNs = 2'000'000;
-
-}  // namespace
+namespace {}  // namespace
 
 WaylandWindow::Opened WaylandWindow::open(const std::string& title, FrameSaver& shots) {
     std::unique_ptr<WaylandWindow> self(new WaylandWindow(shots));
@@ -160,7 +156,7 @@ void WaylandWindow::prepare(const Frame& frame) {
 
 bool WaylandWindow::present(const Frame& frame) {
     // A frame that came too late for a wait is due now.
-    noteFrameWork();
+    inputLead_.workEnded(now());
     if (!shownDue_) shownDue_ = now();
     const ShownFrame::Rows changed = changedRows(frame);
     changed_.reset();
@@ -185,7 +181,7 @@ bool WaylandWindow::pumpEvents(std::vector<LivePress>& presses) {
     // Keys are taken in until just before the next frame is worked out, so that a press shows
     // in the frame after the one on screen (sdl_window.h).
     if (shownDue_) {
-        const WallNs inputClosesAt = *shownDue_ + framePeriodNs - inputLead();
+        const WallNs inputClosesAt = *shownDue_ + framePeriodNs - inputLead_.lead();
         shownDue_.reset();
         waitForEvents(inputClosesAt);
     } else {
@@ -193,7 +189,7 @@ bool WaylandWindow::pumpEvents(std::vector<LivePress>& presses) {
     }
     presses.insert(presses.end(), pending_.begin(), pending_.end());
     pending_.clear();
-    inputClosedAt_ = now();
+    inputLead_.inputClosed(now());
     return !ended();
 }
 
@@ -249,24 +245,10 @@ void WaylandWindow::dispatch(WallNs until) {
     for (const WaylandKeyboard::Press& press : repeats) takeKeyPress(press);
 }
 
-WallNs WaylandWindow::inputLead() const {
-    // Half again the longest recent frame's work, so that it fits with room to spare; on a
-    // machine too slow for that, the presses go over right after the present.
-    return std::clamp(frameWorkNs_ * 3 / 2 + minimumInputLeadNs, minimumInputLeadNs, framePeriodNs);
-}
-
-void WaylandWindow::noteFrameWork() {
-    if (!inputClosedAt_) return;
-    const WallNs work = now() - *inputClosedAt_;
-    inputClosedAt_.reset();
-    // The longest recent one, forgotten slowly so that one slow frame does not stay.
-    frameWorkNs_ = std::max(work, frameWorkNs_ - frameWorkNs_ / 64);
-}
-
 void WaylandWindow::sleepUntil(WallNs t) {
     // Only the frame's present is left before the next wait: events that come meanwhile are
     // taken in right after it, still in time for the same frame boundary.
-    noteFrameWork();
+    inputLead_.workEnded(now());
     shownDue_ = t;
     steady_.sleepUntil(t);
 }

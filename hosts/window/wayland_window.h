@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "hosts/window/input_lead.h"
 #include "hosts/window/shown_frame.h"
 #include "hosts/window/wayland_keyboard.h"
 #include "hosts/window/wayland_presenter.h"
@@ -96,8 +97,6 @@ class WaylandWindow final : public LiveWindow {
     void dispatch(WallNs until);
     void waitForEvents(WallNs until);
     bool ended() const;
-    WallNs inputLead() const;
-    void noteFrameWork();
 
     SteadyWallClock steady_;
     FrameSaver& shots_;
@@ -134,9 +133,8 @@ class WaylandWindow final : public LiveWindow {
     std::optional<std::pair<std::int64_t, ShownFrame::Rows>> changed_;  // per frame index
     std::optional<std::int64_t> presenterDrew_;                         // the frame prepare() drew
     bool redrawAll_ = true;
-    std::optional<WallNs> shownDue_;       // when the frame on screen was due
-    std::optional<WallNs> inputClosedAt_;  // when the presses went to the PC for the next frame
-    WallNs frameWorkNs_ = 0;               // recent longest work on a frame, emulation included
+    std::optional<WallNs> shownDue_;  // when the frame on screen was due
+    InputLead inputLead_;
 };
 
 }  // namespace title1
