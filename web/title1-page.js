@@ -141,10 +141,11 @@
 
   // Drawing: the program hands over each changed picture; the newest is drawn once per
   // rendering step (the rows changed since the last one drawn) and any it replaced before then
-  // is dropped. The run sleeps until the next rendering step and makes every frame due by then
-  // in it, and the newest picture is drawn as the run goes back to sleep, in that same step: one
-  // task per step, and no timer per frame. A picture from a run that is behind (it gives way
-  // instead of sleeping) is drawn at the next step. A hidden page draws nothing.
+  // is dropped. While the picture moves, the run sleeps until the next rendering step and makes
+  // every frame due by then in it, and the newest picture is drawn as the run goes back to
+  // sleep, in that same step: one task per step, and no timer per frame. A picture from a run
+  // that is behind (it gives way instead of sleeping) is drawn at the next step. A hidden page
+  // draws nothing.
   function draw() {
     if (!waiting) return;
     context.putImageData(image, 0, 0, 0, changedTop, width, changedBottom - changedTop);
@@ -152,12 +153,17 @@
     ++figures.drawn;
     figures.paintDelaysMs.push(performance.now() - waitingSince);
   }
-  // Rendering steps: one is asked for while the run sleeps or a picture waits.
+  // Rendering steps: one is asked for while the run sleeps until the next or a picture waits.
   let stepRequested = false;
   let sleeper = null;        // resumes the run sleeping until the next rendering step
   let sleepingSince = 0;
   let wokenByStep = false;   // the run goes on inside a rendering step
   let byTimer = false;       // no rendering step comes (the page is hidden or out of view)
+  let framesUnchanged = 0;   // frames in a row that changed nothing
+  // While the picture stands still (the calibration, the hold), the run sleeps by a timer until
+  // each frame is due, and the browser has no step to render: a timer costs less than a
+  // rendering step. The first frame that changes the picture brings the steps back.
+  const stillAfterFrames = 4;
   function step() {
     stepRequested = false;
     byTimer = false;
@@ -242,6 +248,7 @@
   const page = {
     // Rows [top, bottom) of the picture changed (none when top === bottom).
     showFrame(pointer, top, bottom, frame, emulatedNs) {
+      framesUnchanged = top < bottom ? 0 : framesUnchanged + 1;
       if (top < bottom) {
         if (image === null || image.data.byteOffset !== pointer) {
           image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, width * height * 4), width, height);
@@ -264,7 +271,7 @@
     sleep(ms) {
       if (wokenByStep) draw();
       wokenByStep = false;
-      if (byTimer || document.hidden) {
+      if (byTimer || document.hidden || (framesUnchanged >= stillAfterFrames && !waiting)) {
         return new Promise((resume) => setTimeout(resume, ms));
       }
       requestStep();
