@@ -11,9 +11,9 @@ class BrowserClock final : public WallClock {
   public:
     WallNs now() override;
     // Waits for the page to wake the run, as often as needed until t has passed: at the
-    // browser's next rendering step while the page is drawn (so that every frame due by a
-    // step is made in that step, and the newest shown in it), otherwise after a timer of the
-    // time left, in whole milliseconds rounded up; a throttled background tab wakes much later,
+    // browser's next rendering step while the picture moves (so that every frame due by a step
+    // is made in that step and the newest shown in it), otherwise after a timer of the time
+    // left, in whole milliseconds rounded up; a throttled background tab wakes much later,
     // which the pacer answers by moving its anchor.
     void sleepUntil(WallNs t) override;
     // One turn of the event loop, through a message to the page itself (which, unlike a zero
