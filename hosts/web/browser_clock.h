@@ -24,7 +24,7 @@ class BrowserClock final : public WallClock {
     // go, as a run paced from rendering steps does.
     void giveWay() override;
 
-    static constexpr WallNs givesWayAfterNs = 8'000'000;
+    static constexpr WallNs givesWayAfterNs = 4'000'000;
 
   private:
     WallNs resumedAt_ = 0;  // when the run last had the event loop back
