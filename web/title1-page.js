@@ -50,7 +50,7 @@
   let image = null;          // an ImageData over the program's picture in its memory
   let waiting = false;       // a changed picture is waiting for the rendering step
   let waitingSince = 0;
-  let drawRequested = false;
+  let changedTop = 0, changedBottom = 0;  // the rows the waiting picture changed since the last drawn
   const figures = { pictures: 0, drawn: 0, paintDelaysMs: [] };
 
   // A failure the page tells the visitor of in plain words; `details` go to the console.
@@ -139,16 +139,70 @@
   window.addEventListener("resize", layout);
   layout();
 
-  // Drawing: the program hands over each changed picture; the newest is drawn once, at the next
-  // rendering step, and any it replaced before then is dropped. A hidden page draws nothing.
+  // Drawing: the program hands over each changed picture; the newest is drawn once per
+  // rendering step (the rows changed since the last one drawn) and any it replaced before then
+  // is dropped. While the picture moves, the run sleeps until the next rendering step and makes
+  // every frame due by then in it, and the newest picture is drawn as the run goes back to
+  // sleep, in that same step: one task per step, and no timer per frame. A picture from a run
+  // that is behind (it gives way instead of sleeping) is drawn at the next step. A hidden page
+  // draws nothing.
   function draw() {
-    drawRequested = false;
     if (!waiting) return;
-    context.putImageData(image, 0, 0);
+    context.putImageData(image, 0, 0, 0, changedTop, width, changedBottom - changedTop);
     waiting = false;
     ++figures.drawn;
     figures.paintDelaysMs.push(performance.now() - waitingSince);
   }
+  // Rendering steps: one is asked for while the run sleeps until the next or a picture waits.
+  let stepRequested = false;
+  let sleeper = null;        // resumes the run sleeping until the next rendering step
+  let sleepingSince = 0;
+  let wokenByStep = false;   // the run goes on inside a rendering step
+  let byTimer = false;       // no rendering step comes (the page is hidden or out of view)
+  let framesUnchanged = 0;   // frames in a row that changed nothing
+  // While the picture stands still (the calibration, the hold), the run sleeps by a timer until
+  // each frame is due, and the browser has no step to render: a timer costs less than a
+  // rendering step. The first frame that changes the picture brings the steps back.
+  const stillAfterFrames = 4;
+  function step() {
+    stepRequested = false;
+    byTimer = false;
+    if (sleeper) {
+      wokenByStep = true;
+      wake();
+    } else {
+      draw();
+    }
+  }
+  function requestStep() {
+    if (stepRequested) return;
+    stepRequested = true;
+    requestAnimationFrame(step);
+  }
+  function wake() {
+    const resume = sleeper;
+    sleeper = null;
+    resume();
+  }
+  // A hidden page, or one whose frame is out of view, has no rendering steps: a run that has
+  // slept this long for one goes on by timers from then, until steps come again. Watched by one
+  // timer that is set again only once it has run, not once per sleep.
+  const stepsStopAfterMs = 100;
+  let watching = false;
+  function watchSteps() {
+    const waitedMs = performance.now() - sleepingSince;
+    if (sleeper && waitedMs >= stepsStopAfterMs) {
+      byTimer = true;
+      wake();
+    }
+    watching = sleeper !== null;
+    if (watching) setTimeout(watchSteps, stepsStopAfterMs - waitedMs);
+  }
+  document.addEventListener("visibilitychange", () => {
+    if (!document.hidden) return;
+    byTimer = true;
+    if (sleeper) wake();
+  });
   // The program has ended and the display is back in its text mode, which clears the screen.
   function blank() {
     waiting = false;
@@ -160,6 +214,7 @@
   // The first run starts once at least half the picture is in view on a visible page, or, when
   // the page waits for the visitor, at "play", a click on the picture, Enter or Space.
   let halfInView = false;
+  let seen = null;  // the IntersectionObserver, let go once the show has started
   function startIfSeen() {
     if (start && !waitForVisitor && halfInView && document.visibilityState === "visible") begin();
   }
@@ -168,14 +223,17 @@
     const go = start;
     start = null;
     started = true;
+    if (seen) seen.disconnect();  // it would be worked out at every rendering step
+    seen = null;
     go();
   }
   if (!waitForVisitor) {
     if (typeof IntersectionObserver === "function") {
-      new IntersectionObserver((entries) => {
+      seen = new IntersectionObserver((entries) => {
         for (const entry of entries) halfInView = entry.isIntersecting && entry.intersectionRatio >= 0.5;
         startIfSeen();
-      }, { threshold: [0, 0.5, 1] }).observe(canvas);
+      }, { threshold: [0, 0.5, 1] });
+      seen.observe(canvas);
     } else {
       halfInView = true;
     }
@@ -188,26 +246,44 @@
   giveWay.port1.onmessage = () => resumes.shift()();
 
   const page = {
-    showFrame(pointer, changed, frame, emulatedNs) {
-      if (changed) {
+    // Rows [top, bottom) of the picture changed (none when top === bottom).
+    showFrame(pointer, top, bottom, frame, emulatedNs) {
+      framesUnchanged = top < bottom ? 0 : framesUnchanged + 1;
+      if (top < bottom) {
         if (image === null || image.data.byteOffset !== pointer) {
           image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, width * height * 4), width, height);
         }
-        if (!waiting) waitingSince = performance.now();
+        if (!waiting) {
+          waitingSince = performance.now();
+          changedTop = top;
+          changedBottom = bottom;
+        } else {
+          changedTop = Math.min(changedTop, top);
+          changedBottom = Math.max(changedBottom, bottom);
+        }
         waiting = true;
         ++figures.pictures;
-        if (!drawRequested) {
-          drawRequested = true;
-          requestAnimationFrame(draw);
-        }
+        requestStep();
       }
       shown.frame = frame;
       shown.emulatedNs = emulatedNs;
     },
     sleep(ms) {
-      return new Promise((resume) => setTimeout(resume, ms));
+      if (wokenByStep) draw();
+      wokenByStep = false;
+      if (byTimer || document.hidden || (framesUnchanged >= stillAfterFrames && !waiting)) {
+        return new Promise((resume) => setTimeout(resume, ms));
+      }
+      requestStep();
+      sleepingSince = performance.now();
+      if (!watching) {
+        watching = true;
+        setTimeout(watchSteps, stepsStopAfterMs);
+      }
+      return new Promise((resume) => { sleeper = resume; });
     },
     giveWay() {
+      wokenByStep = false;
       return new Promise((resume) => {
         resumes.push(resume);
         giveWay.port2.postMessage(0);
@@ -280,6 +356,7 @@
     },
     // Never settles: the run sleeps for good on the frame it holds.
     hold() {
+      draw();  // the held picture, before the page says it holds it
       page.setState("held");
       return new Promise(() => {});
     },

@@ -12,8 +12,9 @@ constexpr WallNs nsPerMs = 1'000'000;
 // Resumes the run from a task of its own, after whatever the browser has queued meanwhile: a
 // rendering step, input events, timers.
 EM_ASYNC_JS(void, pageGiveWay, (), { await Module.page.giveWay(); });
-// Resumes the run from a timer at least `ms` later. The page owns both ways of waiting, so the
-// run goes on only when the page lets it.
+// Resumes the run at the page's next rendering step, or, while the picture stands still or the
+// page is not drawn (hidden, or its frame out of view), from a timer at least `ms` later. The
+// page owns both ways of waiting, so the run goes on only when the page lets it.
 EM_ASYNC_JS(void, pageSleep, (unsigned ms), { await Module.page.sleep(ms); });
 
 }  // namespace
@@ -24,13 +25,16 @@ WallNs BrowserClock::now() {
 }
 
 void BrowserClock::sleepUntil(WallNs t) {
-    for (WallNs left = t - now(); left > 0; left = t - now()) {
+    for (WallNs left = t - now(); left > 0; left = t - resumedAt_) {
         pageSleep(static_cast<unsigned>((left + nsPerMs - 1) / nsPerMs));
+        resumedAt_ = now();
     }
 }
 
 void BrowserClock::giveWay() {
+    if (now() - resumedAt_ < givesWayAfterNs) return;
     pageGiveWay();
+    resumedAt_ = now();
 }
 
 }  // namespace title1

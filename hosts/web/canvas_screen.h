@@ -54,10 +54,14 @@ class CanvasScreen final : public LiveScreen {
     bool keyDown(std::string_view code, HostModifiers mods, WallNs arrivedAt);
 
   private:
-    // Whether the frame shows what the last changed frame showed.
-    bool samePicture(const Frame& frame) const;
+    // Rows [top, bottom) of the picture; empty when top == bottom.
+    struct Rows {
+        int top = 0;
+        int bottom = 0;
+    };
     // Makes the frame the one shown: its picture in canvas bytes, and what it was made of.
-    void keep(const Frame& frame);
+    // Returns the rows that changed.
+    Rows keep(const Frame& frame);
 
     PageSettings settings_;
     VirtualPc* pc_ = nullptr;

@@ -1,11 +1,14 @@
 // Measures the web page in Debian's Chromium through playwright-core and the DevTools protocol,
-// and prints one JSON object: main-thread cost over the whole show at two desktop sizes, beside
-// that of the floor page in the same run (a page that only repaints a 320x200 canvas, scaled as
-// the page scales it, at every rendering step for as long as the show lasts), the
-// longest gap between painted frames and the show's length with the CPU throttled, the first
-// paint and the first picture on a slow link, and the sizes of the site and the single file.
-// Wall-clock figures, so they are measured here and written to docs/performance.md by
-// scripts/bench.sh, never asserted by the tests.
+// and prints one JSON object: main-thread cost over the whole show at two desktop sizes beside
+// that of the floor page (a page that only repaints a 320x200 canvas, scaled as the page scales
+// it, at every rendering step for as long as the show lasts), in 3 x RUNS pairs of runs, as
+// task time over wall (taskOverWall, floorTaskOverWall), CPU time over wall (cpuOverWall,
+// floorCpuOverWall) and, for each, the page's over the floor's within each pair (taskOverFloor,
+// cpuOverFloor: at most 1 where the page costs no more than the floor); the longest gap between
+// painted frames and the show's length with the CPU throttled, the first paint and the first
+// picture on a slow link, and the sizes of the site and the single file. Wall-clock figures, so
+// they are measured here and written to docs/performance.md by scripts/bench.sh, never asserted
+// by the tests.
 //
 // Usage: node bench.js SITE_DIR [RUNS [SHOW_MS]]      (SHOW_MS: the floor page's length,
 //                                                      by default the show's 5,884 ms)
@@ -64,7 +67,9 @@ async function metrics(cdp) {
   return Object.fromEntries(list.map((m) => [m.name, m.value]));
 }
 
-// Main-thread task time over wall time while the show plays, unthrottled.
+// Main-thread task time and main-thread CPU time, each over wall time, while the show plays,
+// unthrottled. CPU time counts only what the thread ran, so it moves less than task time on a
+// machine busy with other work.
 async function cost(browser, url, viewport) {
   const { context, page, cdp } = await open(browser, url, { viewport });
   await page.waitForFunction(stateIs(["playing"]), null, { polling: 5 });
@@ -72,7 +77,8 @@ async function cost(browser, url, viewport) {
   await page.waitForFunction(stateIs(["ended", "error"]), null, { timeout: 120000, polling: 50 });
   const end = await metrics(cdp);
   await context.close();
-  return (end.TaskDuration - start.TaskDuration) / (end.Timestamp - start.Timestamp);
+  const wall = end.Timestamp - start.Timestamp;
+  return { task: (end.TaskDuration - start.TaskDuration) / wall, cpu: (end.ThreadTime - start.ThreadTime) / wall };
 }
 
 // The longest gap between rendering steps that showed a newer frame, the show's wall length and
@@ -173,8 +179,10 @@ requestAnimationFrame(step);
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const range = (values) => ({ median: median(values), min: Math.min(...values), max: Math.max(...values), runs: values });
+const round = (value) => Math.round(value * 1000) / 1000;
 
 async function main(siteDir, runs, showMs) {
+  const pairs = 3 * runs;
   const server = await startServer(path.resolve(siteDir));
   const gzipServer = await startServer(path.resolve(siteDir), { gzip: true });
   const floorDir = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "title1-floor-"));
@@ -184,18 +192,32 @@ async function main(siteDir, runs, showMs) {
   const result = { sizes: sizes(siteDir) };
   try {
     const repeat = async (fn) => { const out = []; for (let i = 0; i < runs; ++i) out.push(await fn()); return out; };
-    // The page and the floor page turn about, so that both see the same machine.
+    // The page and the floor page in pairs, run one after the other (which goes first turns
+    // about), so that both of a pair see the same machine; the pair's ratio, page over floor,
+    // cancels most of what other work on the machine adds to both, and its median over the
+    // pairs is the figure to judge by.
     const floorUrl = floor.origin + "/";
-    result.taskOverWall = {};
-    result.floorTaskOverWall = {};
+    for (const key of ["taskOverWall", "floorTaskOverWall", "taskOverFloor", "cpuOverWall", "floorCpuOverWall", "cpuOverFloor"]) {
+      result[key] = {};
+    }
     for (const [width, height] of [[1280, 800], [1920, 1080]]) {
+      const size = `${width}x${height}`;
       const page = [], least = [];
-      for (let i = 0; i < runs; ++i) {
-        page.push(await cost(browser, url, { width, height }));
-        least.push(await cost(browser, floorUrl, { width, height }));
+      for (let i = 0; i < pairs; ++i) {
+        const first = i % 2 === 0 ? url : floorUrl;
+        const a = await cost(browser, first, { width, height });
+        const b = await cost(browser, first === url ? floorUrl : url, { width, height });
+        page.push(first === url ? a : b);
+        least.push(first === url ? b : a);
       }
-      result.taskOverWall[`${width}x${height}`] = range(page);
-      result.floorTaskOverWall[`${width}x${height}`] = range(least);
+      const figure = (list, key) => range(list.map((m) => round(m[key])));
+      const ratio = (key) => range(page.map((m, i) => round(m[key] / least[i][key])));
+      result.taskOverWall[size] = figure(page, "task");
+      result.floorTaskOverWall[size] = figure(least, "task");
+      result.taskOverFloor[size] = ratio("task");
+      result.cpuOverWall[size] = figure(page, "cpu");
+      result.floorCpuOverWall[size] = figure(least, "cpu");
+      result.cpuOverFloor[size] = ratio("cpu");
     }
     result.firstPictureMs = range(await repeat(() => firstPicture(browser, url)));
     result.throttled = {};

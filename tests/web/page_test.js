@@ -376,6 +376,31 @@ async function main() {
       })));
     };
 
+    // Moments of every kind of change, each held and compared with title1-capture's still of
+    // the same frame: the page redraws only the rows that changed since the picture it last
+    // drew, over pictures it dropped, so a row left out shows here.
+    const heldMoments = async () => {
+      const moments = [
+        ["the caption fading out (the palette changes)", "1.92"],
+        ["the word sliding down (rows move)", "2.5"],
+        ["the background glowing (the palette changes)", "4.24"],
+        ["the frame fading in", "4.3"],
+        ["the curtain closing (its edges move)", "5.5"],
+      ];
+      const pictures = await Promise.all(moments.map(async ([what, at]) => {
+        const { context, page } = await openPage(browser, `${site}?at=${at}`);
+        await waitForState(page, ["held", "error"], 60000);
+        const emulatedNs = Number(await canvasData(page, "emulatedNs"));
+        const exact = await canvasAndPng(page, stillOf(page, root, emulatedNs));
+        await context.close();
+        return { what, at, emulatedNs, differing: exact.png.findIndex((v, i) => v !== exact.shown[i]) };
+      }));
+      for (const { what, at, emulatedNs, differing } of pictures) {
+        results.check(`held at ${at} s, ${what}: the canvas is title1-capture's still, pixel for pixel`,
+                      differing < 0 && emulatedNs >= Number(at) * 1e9, { emulatedNs, differing });
+      }
+    };
+
     const held = async () => {
       // 1600x1200: the picture 5 across by 6 down, so each frame pixel is a block of screen pixels.
       const { context, page, record } = await openPage(browser, site + "?at=3.5", { viewport: { width: 1600, height: 1200 } });
@@ -460,7 +485,7 @@ async function main() {
       await page.evaluate(() => {
         const show = window.Module.page.showFrame;
         window.Module.page.showFrame = (...args) => {
-          if (window.replayFirstFrame === undefined) window.replayFirstFrame = args[2];
+          if (window.replayFirstFrame === undefined) window.replayFirstFrame = args[3];
           return show(...args);
         };
       });
@@ -813,7 +838,7 @@ async function main() {
       await context.close();
     };
 
-    await runCases(results, { held, skipped, pointer, illegal, noWebAssembly, failures, anyServer, singleFile,
+    await runCases(results, { held, heldMoments, skipped, pointer, illegal, noWebAssembly, failures, anyServer, singleFile,
                               basics, stalled, hashedNames, strictPolicy, savePicture, waitForVisitor, axe });
     await runCases(results, { phones, slowLink, smallViewports });
     await runCases(results, { slowCpu });
