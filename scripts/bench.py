@@ -651,20 +651,26 @@ class Bench:
                                       capture_output=True, text=True, check=True).stdout)
         command = "node tests/web/bench.js build-web/site 3"
         show_s = 5.884  # the show's emulated length, unskipped
-        for size, r in d["taskOverWall"].items():
-            self.row(f"web page at {size}: main-thread task time over wall, median of 3 (range)",
-                     f"{r['median']:.3f} ({r['min']:.3f}-{r['max']:.3f})", command)
-        for size, r in d.get("floorTaskOverWall", {}).items():
-            self.row(f"floor page at {size} (repaints a 320x200 canvas every rendering step), "
-                     "same run: task time over wall, median of 3 (range)",
-                     f"{r['median']:.3f} ({r['min']:.3f}-{r['max']:.3f})", command)
+        pairs = 3 * 3  # bench.js plays 3 x RUNS pairs, page and floor in turn
+        for key, what in [("taskOverWall", "web page at {}: main-thread task time over wall"),
+                          ("floorTaskOverWall", "floor page at {} (repaints a 320x200 canvas "
+                           "every rendering step), same runs: task time over wall"),
+                          ("taskOverFloor", "web page at {}: its task time over the floor "
+                           "page's, within each pair"),
+                          ("cpuOverFloor", "web page at {}: its main-thread CPU time over the "
+                           "floor page's, within each pair")]:
+            for size, r in d.get(key, {}).items():
+                self.row(f"{what.format(size)}, median of {pairs} pairs (range)",
+                         f"{r['median']:.3f} ({r['min']:.3f}-{r['max']:.3f})", command)
         task = d["taskOverWall"]["1280x800"]["median"]
         self.goal("web page at 1280x800: main-thread task time over wall at most 0.06",
                   f"{task:.3f}", task <= 0.06)
-        if "floorTaskOverWall" in d:
+        if "taskOverFloor" in d:
+            ratio = d["taskOverFloor"]["1280x800"]["median"]
             floor = d["floorTaskOverWall"]["1280x800"]["median"]
             self.goal("web page at 1280x800: main-thread task time over wall at most the floor "
-                      "page's", f"{task:.3f} against {floor:.3f}", task <= floor)
+                      "page's (median of the pairs' ratios at most 1)",
+                      f"{task:.3f} against {floor:.3f}, ratio {ratio:.2f}", ratio <= 1)
         for rate, runs in d["throttled"].items():
             self.row(f"web page, CPU {rate} slower: longest gap between painted frames, 3 runs",
                      ", ".join(f"{r['paintGapMaxMs']:.0f}" for r in runs) + " ms", command)
