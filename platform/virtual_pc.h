@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -115,6 +116,7 @@ class VirtualPc {
     // such call would go through a trampoline). The record's own strings are made only for a
     // sink.
     using Field = std::pair<std::string_view, std::variant<std::int64_t, bool, std::string_view>>;
+    static_assert(std::is_trivially_destructible_v<Field>);
     void trace(std::string_view op, std::initializer_list<Field> fields = {});
     // Where every service starts: the clock is settled and the call traced.
     void enter(std::string_view op, std::initializer_list<Field> fields = {});
