@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "platform/cp866.h"
 
 namespace title1 {
 namespace {
 
-using Field = std::pair<std::string_view, TraceValue>;
-
 std::int64_t whole(Extended value) {
     return roundHalfEven(value);
+}
+
+// A field's value as the record keeps it: strings copied, the rest as they are.
+TraceValue recorded(std::string_view text) {
+    return std::string(text);
+}
+TraceValue recorded(auto value) {
+    return value;
 }
 
 }  // namespace
@@ -98,7 +105,12 @@ void VirtualPc::pressKeyNow(KeyPress press) {
 
 void VirtualPc::trace(std::string_view op, std::initializer_list<Field> fields) {
     if (trace_ == nullptr) return;
-    trace_->record(TraceRecord{op, now_, polls_, {fields.begin(), fields.end()}});
+    TraceRecord record{op, now_, polls_, {}};
+    record.fields.reserve(fields.size());
+    for (const auto& [name, value] : fields) {
+        record.fields.emplace_back(name, std::visit([](auto v) { return recorded(v); }, value));
+    }
+    trace_->record(record);
 }
 
 // A key or timer event caught while the poll takes its time is traced with the polls made
@@ -112,7 +124,7 @@ void VirtualPc::pollEventsFully() {
     planQuietPolls();
     if (transfer) {
         if (transfer->trap == timerTrap) {
-            trace("transfer", {Field{"trap", std::string("timer")}});
+            trace("transfer", {Field{"trap", std::string_view("timer")}});
         } else {
             trace("transfer", {Field{"trap", std::int64_t{transfer->trap}}});
         }
@@ -205,7 +217,10 @@ void VirtualPc::locateText(Number row, Number column) {
 
 void VirtualPc::printLine(std::string_view cp866Text) {
     settleTime();
-    if (trace_ != nullptr) trace("printLine", {Field{"text", cp866ToUtf8(cp866Text)}});
+    if (trace_ != nullptr) {
+        const std::string text = cp866ToUtf8(cp866Text);
+        trace("printLine", {Field{"text", text}});
+    }
     beforeDisplayChange();
     display_.printLine(cp866Text);
     spend(costs_.printCharacter * static_cast<EmuTime>(cp866Text.size()));
@@ -262,14 +277,14 @@ void VirtualPc::exitProgram(int status) {
 void VirtualPc::markPhase(std::string_view name) {
     if (trace_ == nullptr) return;
     settleTime();
-    trace("phase", {Field{"name", std::string(name)}});
+    trace("phase", {Field{"name", name}});
     planQuietPolls();
 }
 
 void VirtualPc::reportError(std::string_view message) {
     if (trace_ == nullptr) return;
     settleTime();
-    trace("error", {Field{"message", std::string(message)}});
+    trace("error", {Field{"message", message}});
     planQuietPolls();
 }
 

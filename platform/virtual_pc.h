@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/beam.h"
@@ -108,11 +111,15 @@ class VirtualPc {
     void catchKey(KeyPress press);
     // Brings the picture up to now before the display changes.
     void beforeDisplayChange() { beam_.catchUp(now_); }
-    void trace(std::string_view op,
-               std::initializer_list<std::pair<std::string_view, TraceValue>> fields = {});
+    // A field as a service hands it over: nothing in it needs destroying, so a service that
+    // lists its fields has no cleanup to run when a call below it throws (in the web build every
+    // such call would go through a trampoline). The record's own strings are made only for a
+    // sink.
+    using Field = std::pair<std::string_view, std::variant<std::int64_t, bool, std::string_view>>;
+    static_assert(std::is_trivially_destructible_v<Field>);
+    void trace(std::string_view op, std::initializer_list<Field> fields = {});
     // Where every service starts: the clock is settled and the call traced.
-    void enter(std::string_view op,
-               std::initializer_list<std::pair<std::string_view, TraceValue>> fields = {});
+    void enter(std::string_view op, std::initializer_list<Field> fields = {});
 
     CostTable costs_;
     Display display_;
