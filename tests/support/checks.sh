@@ -11,6 +11,15 @@ check() { # NAME COMMAND...
     shift
     if "$@"; then pass "$name"; else fail "$name"; fi
 }
+# Runs COMMAND every 0.1 s until it succeeds, for at most SECONDS; fails when they are up.
+wait_for() { # SECONDS COMMAND...
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
 finish() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ] || exit 1

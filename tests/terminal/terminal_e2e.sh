@@ -44,14 +44,6 @@ pane_has() { tmux -S "$socket" capture-pane -p -t e2e | grep -qF -- "$1"; }
 type_line() { tmux -S "$socket" send-keys -t e2e -l "$1" && tmux -S "$socket" send-keys -t e2e Enter; }
 keys() { tmux -S "$socket" send-keys -t e2e "$@"; }
 pane_format() { tmux -S "$socket" display-message -p -t e2e "$1"; }
-wait_for() { # SECONDS COMMAND...: polls every 0.1 s
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
 # Waits up to SECONDS for some pixel of the picture in source rows Y0..Y1 to be lit.
 picture_lit() { # SECONDS Y0 Y1
     python3 "$here/pane_picture.py" lit "$socket" "$columns" "$rows" "$2" "$3" "$1"

@@ -34,14 +34,6 @@ start_pane() {
 }
 pane_has() { tmux -S "$socket" capture-pane -p -t e2e | grep -qF -- "$1"; }
 pane_format() { tmux -S "$socket" display-message -p -t e2e "$1"; }
-wait_for() { # SECONDS COMMAND...: polls every 0.1 s
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
 # The show in the pane between two `stty -a`; `done` appears when all of it has finished.
 play() { # ARGUMENT...
     rm -f "$work/done" "$work/status" "$work/before" "$work/after" "$work/err"
