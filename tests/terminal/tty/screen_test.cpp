@@ -33,6 +33,14 @@ Frame frameOf(std::uint32_t rgb) {
     return frame;
 }
 
+// A different colour at every pixel: the costliest picture to draw.
+Frame noiseFrame() {
+    Frame frame;
+    for (std::size_t i = 0; i < frame.rgb.size(); ++i)
+        frame.rgb[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    return frame;
+}
+
 TEST(TerminalScreen, DrawsChangesOnlyAndCountsTheBytes) {
     PtyPair pty(80, 24);
     FakeWallClock clock;
@@ -176,10 +184,7 @@ TEST(TerminalScreen, ASlowReadersBacklogIsDroppedAtTheEnd) {
     TerminalScreen screen(device, trueColour(), clock);
     pty.shown();
     pty.hold(true);
-    Frame frame;
-    for (std::size_t i = 0; i < frame.rgb.size(); ++i)
-        frame.rgb[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
-    screen.present(frame);  // far more than the terminal's buffer takes
+    screen.present(noiseFrame());  // far more than the terminal's buffer takes
     for (int i = 0; i < 10; ++i) {
         clock.advance(framePeriodNs);
         screen.present(frameOf(0x102030 + i));  // dropped: it takes nothing
@@ -201,10 +206,7 @@ TEST(TerminalScreen, APictureCutShortAtTheEndLeavesNoSequenceOpen) {
     TerminalScreen screen(device, trueColour(), clock);
     pty.shown();
     pty.hold(true);
-    Frame frame;
-    for (std::size_t i = 0; i < frame.rgb.size(); ++i)
-        frame.rgb[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
-    screen.present(frame);  // far more than the terminal's buffer takes
+    screen.present(noiseFrame());  // far more than the terminal's buffer takes
     pty.hold(false);
     EXPECT_TRUE(screen.finish());
     terminal.giveBack();
