@@ -81,6 +81,10 @@ module.exports.stateIn = stateIn;
 // state then.
 function recordPcKeys(options = {}) {
   window.pcKeys = [];
+  window.clicksSeen = [];
+  window.addEventListener("click", (event) => window.clicksSeen.push(
+      { target: event.target.id, detail: event.detail, at: Math.round(event.timeStamp),
+        now: Math.round(performance.now()) }), true);
   const pauses = (options.pauseAt || []).slice();
   const keys = (options.keysAt || []).slice();
   window.testPause = { pausedNs: null, release: null };
@@ -183,16 +187,25 @@ function siteNames(siteDir) {
   return names;
 }
 
-// Runs named test cases (async functions) side by side; one that throws is a failed check
-// under its own name, and the others run on.
+// Runs named test cases (async functions) side by side, as many at once as the machine has
+// cores: more pages than that at once in one browser starve some of them for many seconds on a
+// small machine. One that throws is a failed check under its own name, and the others run on.
+// TITLE1_WEB_CASES (names, comma-separated) runs only those, for a developer chasing one case.
 async function runCases(results, cases) {
-  await Promise.all(Object.entries(cases).map(async ([name, run]) => {
-    try {
-      await run();
-    } catch (error) {
-      results.check(`${name}: ran to the end`, false, String(error && error.stack || error));
+  const only = (process.env.TITLE1_WEB_CASES || "").split(",").filter((name) => name !== "");
+  const waiting = Object.entries(cases).filter(([name]) => only.length === 0 || only.includes(name));
+  const lane = async () => {
+    while (waiting.length > 0) {
+      const [name, run] = waiting.shift();
+      try {
+        await run();
+      } catch (error) {
+        results.check(`${name}: ran to the end`, false, String(error && error.stack || error));
+      }
     }
-  }));
+  };
+  const lanes = Math.max(2, require("node:os").availableParallelism());
+  await Promise.all(Array.from({ length: lanes }, lane));
 }
 
 module.exports.siteNames = siteNames;

@@ -83,8 +83,26 @@ async function atPause(page, act) {
 async function pressOf(page, act) {
   const before = await page.evaluate(() => window.pcKeys.length);
   await act();
-  await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000 });
+  try {
+    await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000 });
+  } catch (error) {
+    const seen = await page.evaluate(() => ({ state: document.getElementById("screen").dataset.state,
+                                              hidden: document.hidden, clicks: window.clicksSeen }));
+    throw new Error(`no press reached the virtual PC: ${JSON.stringify(seen)}\n${error.stack}`);
+  }
   return page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
+}
+
+// A double click on the middle of `selector` whose four mouse events are sent at once, so that
+// they reach the page within its double click time however busy the machine is (page.dblclick
+// waits for each event's answer before it sends the next).
+async function doubleClick(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  const at = { x: box.x + box.width / 2, y: box.y + box.height / 2, button: "left" };
+  const cdp = await page.context().newCDPSession(page);
+  await Promise.all([1, 2].flatMap((clickCount) => ["mousePressed", "mouseReleased"].map(
+      (type) => cdp.send("Input.dispatchMouseEvent", { type, clickCount, ...at }))));
+  await cdp.detach();
 }
 
 // The canvas's own 320x200 pixels and a 320x200 PNG, both as RGBA, read in the page; the PNG is
@@ -510,8 +528,12 @@ async function main() {
       const count = () => page.evaluate(() => window.pcKeys.length);
       const keysBefore = await count();
       const keysAfterDouble = await atPause(page, async () => {
-        await page.dblclick("#screen");
-        await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+        await doubleClick(page, "#screen");
+        await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 })
+            .catch(async (error) => {
+              const clicks = await page.evaluate(() => window.clicksSeen);
+              throw new Error(`no full screen after the double click: ${JSON.stringify(clicks)}\n${error.stack}`);
+            });
         // Past the double click time, when a click taken for a single one would have gone over.
         await page.waitForTimeout(400);
         const keys = await count();
