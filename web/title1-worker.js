@@ -4,8 +4,7 @@
 // dedicated worker of the page; where the page cannot have one, the page runs this same script
 // itself, and the port is then a channel within the page (title1RunProgram).
 //
-// The pacing is here: the run sleeps until the page's next rendering step (which the page
-// tells of) while the picture moves, by timers while it stands still or the page is not drawn,
+// The pacing is here: the run sleeps until the next rendering step while the picture moves, by timers while it stands still or the page is not drawn,
 // and gives way by a message to itself when it is behind. Each wait hands the page what
 // changed since the last: the newest frame's number and instant, and the rows of the picture
 // that changed, copied out of the program's memory.
@@ -17,7 +16,7 @@
 //                      single file); timeOrigin: the page's performance.timeOrigin
 //     module {bytes}   the module's bytes (an ArrayBuffer, transferred)
 //     start, replay    the first run may start; play the show again
-//     step             the page's rendering step came
+//     step             the page's rendering step came (asked for where a worker has none)
 //     visibility {hidden}
 //     key {code, modifiers, timeStamp}   timeStamp on the page's clock (event.timeStamp)
 //   program -> page
@@ -31,7 +30,8 @@
 //     frame {frame, emulatedNs, top, bottom, rows, madeAt, step}
 //                      rows [top, bottom) changed (rows: their RGBA bytes, transferred; absent
 //                      when none did); madeAt: when the first of them changed, on the page's
-//                      clock; step: the run sleeps until the page's next rendering step
+//                      clock; step: the run sleeps until the page's next rendering step,
+//                      where it has no steps of its own
 //     catches {keys}   the keys the show catches now: KeyboardEvent.code -> a mask of the
 //                      modifier combinations (bit = the key message's modifiers) caught
 //     ended {stats, pictures}, failed {text}
@@ -80,6 +80,16 @@
     }
     const somethingToTell = () => changedTop < changedBottom || !frameTold;
 
+    // The rendering steps: the worker's own (a dedicated worker has requestAnimationFrame in
+    // current browsers, in step with the page's display), so the page's main thread renders
+    // only when there is a picture to draw; else the page tells of its own.
+    const ownSteps = typeof scope.requestAnimationFrame === "function";
+    let stepAsked = false;
+    function stepCame() {
+      stepAsked = false;
+      byTimer = false;
+      if (sleeper) wake();
+    }
     let sleeper = null;  // resumes the run sleeping until the next rendering step
     let sleepingSince = 0;
     let byTimer = false;  // no rendering step comes (the page is hidden or out of view)
@@ -121,8 +131,13 @@
       },
       sleep(ms) {
         const byStep = !byTimer && !hidden && framesUnchanged < stillAfterFrames;
-        if (byStep || changedTop < changedBottom || performance.now() - toldAt >= frameNumberEveryMs) handOver(byStep);
+        const pageStep = byStep && !ownSteps;
+        if (pageStep || changedTop < changedBottom || performance.now() - toldAt >= frameNumberEveryMs) handOver(pageStep);
         if (!byStep) return new Promise((resume) => setTimeout(resume, ms));
+        if (ownSteps && !stepAsked) {
+          stepAsked = true;
+          scope.requestAnimationFrame(stepCame);
+        }
         sleepingSince = performance.now();
         if (!watching) {
           watching = true;
@@ -261,8 +276,7 @@
           replay = null;
           break;
         case "step":
-          byTimer = false;
-          if (sleeper) wake();
+          stepCame();
           break;
         case "visibility":
           hidden = message.hidden;
