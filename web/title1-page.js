@@ -148,12 +148,13 @@
   window.addEventListener("resize", layout);
   layout();
 
-  // Drawing: the show hands over the rows each picture changed; the waiting rows are drawn once
-  // per rendering step, and a picture whose rows a newer one covers before then is dropped.
-  // While the picture moves, the show sleeps until the next rendering step, which this page
-  // tells it of, and makes every frame due by then; its picture is drawn at the step after.
-  // A picture from a run that is behind (it gives way instead of sleeping) is drawn at the next
-  // step too. A hidden page draws nothing.
+  // Drawing: the show hands over the rows each picture changed, at most once per rendering
+  // step: while the picture moves, the show sleeps until the next step (its worker's own, or
+  // the page's, which this page then tells it of) and makes every frame due by then, and a run
+  // that is behind (it gives way instead of sleeping) hands them over no more often. The page
+  // draws them as they come, and the browser shows them at its next step. A hidden page draws
+  // nothing: what comes meanwhile waits for its next step, and a picture whose rows a newer one
+  // covers is dropped.
   function draw() {
     if (waiting.length === 0) return;
     for (const rows of waiting) context.putImageData(rows.image, 0, rows.top);
@@ -168,7 +169,11 @@
       if (waiting[i].top >= top && waiting[i].top + waiting[i].image.height <= bottom) waiting.splice(i, 1);
     }
     waiting.push({ top, image: new ImageData(new Uint8ClampedArray(bytes), width, bottom - top) });
-    requestStep();
+    // Drawn now, which the browser shows at its next rendering step: a task of its own for the
+    // drawing would cost the page more than the drawing itself. A hidden page draws at its first
+    // step once seen again.
+    if (document.hidden) requestStep();
+    else draw();
   }
   // Rendering steps: one is asked for while a picture waits or the show sleeps until the next.
   let stepRequested = false;

@@ -162,9 +162,11 @@ function recordPcKeys(options = {}) {
   };
   // On the page: the show sets up window.Module only where it runs on the page.
   hookShow(window, options, (report) => told(report, () => window.title1TestResume()));
-  // In a worker: its script comes after the hook, from a blob: URL.
+  // In a worker: its script comes after the hook, from a blob: URL; only where the test asks
+  // for something of the show, as a site's policy may refuse blob: workers.
   const RealWorker = window.Worker;
-  if (typeof RealWorker === "function") {
+  const wanted = (options.pauseAt || []).length > 0 || keys.length > 0 || options.inShow;
+  if (typeof RealWorker === "function" && wanted) {
     const blobs = new Map();
     const createObjectURL = URL.createObjectURL;
     URL.createObjectURL = (object) => {

@@ -13,7 +13,7 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const { chromium, devices } = require("playwright-core");
 const { Results, findOnPath, formatSeconds, lastPress, recordPcKeys, resumeShow, runCases, showPaused, siteCopy,
-        siteNames, skippedBy, stateIn, layoutFaults } = require("./harness");
+        siteNames, skippedBy, layoutFaults } = require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -48,8 +48,10 @@ const canvasData = (page, name) =>
   page.evaluate((key) => key in window.title1 ? String(window.title1[key])
                                                : document.getElementById("screen").dataset[key], name);
 
+// (A function, not a string: a page's policy may forbid evaluating strings.)
 async function waitForState(page, states, timeoutMs) {
-  await page.waitForFunction(stateIn(states), null, { timeout: timeoutMs, polling: 20 });
+  await page.waitForFunction((wanted) => wanted.includes(document.getElementById("screen")?.dataset.state), states,
+                             { timeout: timeoutMs, polling: 20 });
   return canvasData(page, "state");
 }
 
@@ -685,8 +687,9 @@ async function main() {
                       await canvasData(page, "state") === "ended" && press && press.code === "Space" &&
                           skippedBy(press.emulatedNs, endNs, nativeEndNs) && record.errors.length === 0,
                       { endNs, press, errors: record.errors });
+        // (Its worker comes from its own text, by a blob: URL.)
         results.check(`title1.html ${name}: asks for nothing else`,
-                      record.requests.length === 1, record.requests);
+                      record.requests.filter((url) => !url.startsWith("blob:")).length === 1, record.requests);
         await context.close();
       }
     };
