@@ -130,14 +130,18 @@
         frameTold = false;
       },
       sleep(ms) {
-        const byStep = !byTimer && !hidden && framesUnchanged < stillAfterFrames;
-        const pageStep = byStep && !ownSteps;
+        const moving = framesUnchanged < stillAfterFrames;
+        const byStep = !byTimer && !hidden && moving;
+        // A moving run that goes by timers because the steps stopped asks for one all the same:
+        // the first that comes brings them back.
+        const wantsStep = moving && (byStep || byTimer);
+        const pageStep = wantsStep && !ownSteps;
         if (pageStep || changedTop < changedBottom || performance.now() - toldAt >= frameNumberEveryMs) handOver(pageStep);
-        if (!byStep) return new Promise((resume) => setTimeout(resume, ms));
-        if (ownSteps && !stepAsked) {
+        if (ownSteps && wantsStep && !stepAsked) {
           stepAsked = true;
           scope.requestAnimationFrame(stepCame);
         }
+        if (!byStep) return new Promise((resume) => setTimeout(resume, ms));
         sleepingSince = performance.now();
         if (!watching) {
           watching = true;
