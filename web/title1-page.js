@@ -2,8 +2,8 @@
 // program title1-web.js and .wasm, all named in this script's element, or all inside the page
 // itself in the single-file build), or on the page itself where the browser gives it no
 // worker; the same script talks to this one over one port either way. It hands over the rows
-// of each changed picture, and the newest are drawn at the browser's next rendering step:
-// putImageData into a 320x200 canvas that CSS scales to the largest 4:3 rectangle of whole
+// each picture changed, at most once per rendering step, drawn as they come and shown at the
+// browser's next step: putImageData into a 320x200 canvas that CSS scales to the largest 4:3 rectangle of whole
 // device pixels, nearest neighbour. Keys, a tap on the picture (as Space), the controls, F and
 // S go through here; which keys the show catches, and so keeps from the browser, it is told.
 //
