@@ -547,18 +547,18 @@
       console.warn("title1: no worker, so the show runs on the page:", error);
       return false;
     }
-    let running = false;
+    let alive = false;  // its script runs
     worker.addEventListener("message", (event) => {
       const message = event.data || {};
-      if (message.type === "hello" && !running) {
-        running = true;
+      if (message.type === "hello" && !alive) {
+        alive = true;
         connected({ postMessage: (m, transfer) => worker.postMessage(m, transfer || []) }, "worker");
       }
       told(message);
     });
     worker.addEventListener("error", (event) => {
       event.preventDefault();
-      if (running) {
+      if (alive) {
         crashed(event.message || "the worker failed");
         return;
       }
