@@ -85,7 +85,13 @@ async function atPause(page, act) {
 async function pressOf(page, act) {
   const before = await page.evaluate(() => window.pcKeys.length);
   await act();
-  await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000 });
+  try {
+    await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000 });
+  } catch (error) {
+    const seen = await page.evaluate(() => ({ pcKeys: window.pcKeys, state: document.getElementById("screen").dataset.state,
+                                             shown: window.title1, pausedNs: window.testPause.pausedNs, hidden: document.hidden }));
+    throw new Error(`no press reached the virtual PC: ${JSON.stringify(seen)}`);
+  }
   return page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
 }
 
