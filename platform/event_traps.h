@@ -44,6 +44,8 @@ class EventTraps {
     int queueLength() const { return queueLength_; }
 
     TrapState keyTrapState(int slot) const { return slotOf(slot).trap.state; }
+    // The press a user key slot is defined for, if any.
+    const std::optional<KeyPress>& userKey(int slot) const { return slotOf(slot).key; }
     TrapState timerTrapState() const { return timer_.trap.state; }
     // Ticks in one timer period of s seconds: 18.2 s to the nearest tick.
     static std::int64_t ticksPerPeriod(std::int64_t seconds) { return (91 * seconds + 2) / 5; }

@@ -1,8 +1,11 @@
-// The page's script. The program (title1-web.js and .wasm, named in this script's element, or
-// both inside the page itself in the single-file build) hands each changed frame to Module.page,
-// which draws the newest one at the browser's next rendering step: putImageData into a 320x200
-// canvas that CSS scales to the largest 4:3 rectangle of whole device pixels, nearest
-// neighbour. Keys, a tap on the picture (as Space), the controls, F and S go through here.
+// The page's script. The show runs in a worker of the page (title1-worker.js, which loads the
+// program title1-web.js and .wasm, all named in this script's element, or all inside the page
+// itself in the single-file build), or on the page itself where the browser gives it no
+// worker; the same script talks to this one over one port either way. It hands over the rows
+// each picture changed, at most once per rendering step, drawn as they come and shown at the
+// browser's next step: putImageData into a 320x200 canvas that CSS scales to the largest 4:3 rectangle of whole
+// device pixels, nearest neighbour. Keys, a tap on the picture (as Space), the controls, F and
+// S go through here; which keys the show catches, and so keeps from the browser, it is told.
 //
 // The show starts once at least half the picture is in view on a visible page; with
 // ?autoplay=0, or when the visitor prefers reduced motion, the page shows the finished picture
@@ -10,7 +13,8 @@
 // scrolls anything: embedded in another site, it leaves that site's focus and scroll alone.
 //
 // For tests and benchmarks the canvas carries the page's state and, at the end of a run, its
-// figures (data-state, data-stats), and window.title1 the last frame's number and emulated
+// figures (data-state, data-stats, whose "thread" says where the show ran: "worker" or
+// "page"), and window.title1 the last frame's number and emulated
 // instant (frame, emulatedNs), which change every frame and so stay out of the document. Three
 // address settings exist for the tests: ?at=S holds the first frame completed at or after S
 // emulated seconds; ?illegal=S makes the run fail there with "Illegal function call";
@@ -36,6 +40,7 @@
   const names = (document.currentScript && document.currentScript.dataset) || {};
   const programName = names.program || "title1-web.js";
   const moduleName = names.module || "title1-web.wasm";
+  const workerName = names.worker || "title1-worker.js";
   const moduleBytes = Number(names.moduleBytes) || 0;
   const shown = window.title1 = { frame: -1, emulatedNs: -1 };
   const context = canvas.getContext("2d", { alpha: false });
@@ -45,13 +50,14 @@
   const waitForVisitor = query.get("autoplay") === "0" || reducedMotion;
   let running = false;
   let started = false;       // the first run has begun
-  let replay = null;
-  let start = null;          // resolves the wait before the first run
-  let image = null;          // an ImageData over the program's picture in its memory
-  let waiting = false;       // a changed picture is waiting for the rendering step
-  let waitingSince = 0;
-  let changedTop = 0, changedBottom = 0;  // the rows the waiting picture changed since the last drawn
-  const figures = { pictures: 0, drawn: 0, paintDelaysMs: [] };
+  let start = null;          // lets the first run start, while it waits
+  let program = null;        // the port to the show: { postMessage(message, transfer) }
+  let thread = null;         // where the show runs: "worker" or "page"
+  // Rows of pictures waiting for the rendering step, oldest first: { top, image }.
+  const waiting = [];
+  let waitingSince = 0;      // when the oldest of them was made
+  let caught = new Map();    // KeyboardEvent.code -> the modifier combinations the show catches
+  const figures = { drawn: 0, paintDelaysMs: [] };
 
   // A failure the page tells the visitor of in plain words; `details` go to the console.
   class Failure extends Error {
@@ -108,15 +114,18 @@
   }
 
   // A site's Content-Security-Policy that refuses the program (its script, its fetch, or
-  // compiling WebAssembly) before the show has started: said in a plain sentence, in place of
-  // whatever failure the refusal caused.
-  const refusable = /^(script-src|connect-src|default-src|worker-src)/;
-  document.addEventListener("securitypolicyviolation", (event) => {
-    if (started || !refusable.test(event.effectiveDirective || event.violatedDirective || "")) return;
+  // compiling WebAssembly, here or in the worker) before the show has started: said in a plain
+  // sentence, in place of whatever failure the refusal caused. One that refuses the worker
+  // alone refuses nothing: the show then runs on the page.
+  const refusable = /^(script-src|connect-src|default-src)/;
+  function refused(directive, blocked) {
+    if (started || !refusable.test(directive)) return;
     if (state() === "error") setState("loading");  // replace the failure the refusal caused
     fail("error", "The show cannot start here: this site's security policy (Content-Security-Policy) does not allow it.",
-         false, `the policy's ${event.effectiveDirective} refused ${event.blockedURI || "something"}`);
-  });
+         false, `the policy's ${directive} refused ${blocked || "something"}`);
+  }
+  document.addEventListener("securitypolicyviolation", (event) =>
+    refused(event.effectiveDirective || event.violatedDirective || "", event.blockedURI));
 
   // Layout: the largest 4:3 rectangle of whole device pixels in the viewport, its corner on a
   // device pixel, so that nearest-neighbour scaling gives every screen pixel one of the frame's
@@ -139,39 +148,42 @@
   window.addEventListener("resize", layout);
   layout();
 
-  // Drawing: the program hands over each changed picture; the newest is drawn once per
-  // rendering step (the rows changed since the last one drawn) and any it replaced before then
-  // is dropped. While the picture moves, the run sleeps until the next rendering step and makes
-  // every frame due by then in it, and the newest picture is drawn as the run goes back to
-  // sleep, in that same step: one task per step, and no timer per frame. A picture from a run
-  // that is behind (it gives way instead of sleeping) is drawn at the next step. A hidden page
-  // draws nothing.
+  // Drawing: the show hands over the rows each picture changed, at most once per rendering
+  // step: while the picture moves, the show sleeps until the next step (its worker's own, or
+  // the page's, which this page then tells it of) and makes every frame due by then, and a run
+  // that is behind (it gives way instead of sleeping) hands them over no more often. The page
+  // draws them as they come, and the browser shows them at its next step. A hidden page draws
+  // nothing: what comes meanwhile waits for its next step, and a picture whose rows a newer one
+  // covers is dropped.
   function draw() {
-    if (!waiting) return;
-    context.putImageData(image, 0, 0, 0, changedTop, width, changedBottom - changedTop);
-    waiting = false;
+    if (waiting.length === 0) return;
+    for (const rows of waiting) context.putImageData(rows.image, 0, rows.top);
     ++figures.drawn;
     figures.paintDelaysMs.push(performance.now() - waitingSince);
+    waiting.length = 0;
   }
-  // Rendering steps: one is asked for while the run sleeps until the next or a picture waits.
+  function picture(top, bottom, bytes, madeAt) {
+    if (waiting.length === 0) waitingSince = madeAt;
+    // Rows the new ones cover need not be drawn.
+    for (let i = waiting.length - 1; i >= 0; --i) {
+      if (waiting[i].top >= top && waiting[i].top + waiting[i].image.height <= bottom) waiting.splice(i, 1);
+    }
+    waiting.push({ top, image: new ImageData(new Uint8ClampedArray(bytes), width, bottom - top) });
+    // Drawn now, which the browser shows at its next rendering step: a task of its own for the
+    // drawing would cost the page more than the drawing itself. A hidden page draws at its first
+    // step once seen again.
+    if (document.hidden) requestStep();
+    else draw();
+  }
+  // Rendering steps: one is asked for while a picture waits or the show sleeps until the next.
   let stepRequested = false;
-  let sleeper = null;        // resumes the run sleeping until the next rendering step
-  let sleepingSince = 0;
-  let wokenByStep = false;   // the run goes on inside a rendering step
-  let byTimer = false;       // no rendering step comes (the page is hidden or out of view)
-  let framesUnchanged = 0;   // frames in a row that changed nothing
-  // While the picture stands still (the calibration, the hold), the run sleeps by a timer until
-  // each frame is due, and the browser has no step to render: a timer costs less than a
-  // rendering step. The first frame that changes the picture brings the steps back.
-  const stillAfterFrames = 4;
+  let showWantsStep = false;
   function step() {
     stepRequested = false;
-    byTimer = false;
-    if (sleeper) {
-      wokenByStep = true;
-      wake();
-    } else {
-      draw();
+    draw();
+    if (showWantsStep) {
+      showWantsStep = false;
+      program.postMessage({ type: "step" });
     }
   }
   function requestStep() {
@@ -179,33 +191,12 @@
     stepRequested = true;
     requestAnimationFrame(step);
   }
-  function wake() {
-    const resume = sleeper;
-    sleeper = null;
-    resume();
-  }
-  // A hidden page, or one whose frame is out of view, has no rendering steps: a run that has
-  // slept this long for one goes on by timers from then, until steps come again. Watched by one
-  // timer that is set again only once it has run, not once per sleep.
-  const stepsStopAfterMs = 100;
-  let watching = false;
-  function watchSteps() {
-    const waitedMs = performance.now() - sleepingSince;
-    if (sleeper && waitedMs >= stepsStopAfterMs) {
-      byTimer = true;
-      wake();
-    }
-    watching = sleeper !== null;
-    if (watching) setTimeout(watchSteps, stepsStopAfterMs - waitedMs);
-  }
   document.addEventListener("visibilitychange", () => {
-    if (!document.hidden) return;
-    byTimer = true;
-    if (sleeper) wake();
+    if (program) program.postMessage({ type: "visibility", hidden: document.hidden });
   });
   // The program has ended and the display is back in its text mode, which clears the screen.
   function blank() {
-    waiting = false;
+    waiting.length = 0;
     context.fillStyle = "#000";
     context.fillRect(0, 0, width, height);
   }
@@ -241,145 +232,104 @@
   }
   play.addEventListener("click", begin);
 
-  const giveWay = new MessageChannel();
-  const resumes = [];
-  giveWay.port1.onmessage = () => resumes.shift()();
-
-  const page = {
-    // Rows [top, bottom) of the picture changed (none when top === bottom).
-    showFrame(pointer, top, bottom, frame, emulatedNs) {
-      framesUnchanged = top < bottom ? 0 : framesUnchanged + 1;
-      if (top < bottom) {
-        if (image === null || image.data.byteOffset !== pointer) {
-          image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, width * height * 4), width, height);
+  // What the show tells the page (title1-worker.js lists the messages).
+  function told(message) {
+    switch (message.type) {
+      case "frame":
+        if (message.rows) picture(message.top, message.bottom, message.rows, message.madeAt);
+        if (message.step) {
+          showWantsStep = true;
+          requestStep();
         }
-        if (!waiting) {
-          waitingSince = performance.now();
-          changedTop = top;
-          changedBottom = bottom;
+        shown.frame = message.frame;
+        shown.emulatedNs = message.emulatedNs;
+        break;
+      case "catches":
+        caught = new Map(Object.entries(message.keys));
+        break;
+      case "still":
+        context.putImageData(new ImageData(new Uint8ClampedArray(message.rgba), width, height), 0, 0);
+        break;
+      case "ready":
+        setState("ready");
+        if (waitForVisitor) {
+          panel.classList.add("over-still");
+          showPanel(reducedMotion ? "The show is an animation: play it when you like." : "", { buttons: [play], help: true });
+          focusOurs(play);
         } else {
-          changedTop = Math.min(changedTop, top);
-          changedBottom = Math.max(changedBottom, bottom);
+          showPanel("ready");
         }
-        waiting = true;
-        ++figures.pictures;
-        requestStep();
-      }
-      shown.frame = frame;
-      shown.emulatedNs = emulatedNs;
-    },
-    sleep(ms) {
-      if (wokenByStep) draw();
-      wokenByStep = false;
-      if (byTimer || document.hidden || (framesUnchanged >= stillAfterFrames && !waiting)) {
-        return new Promise((resume) => setTimeout(resume, ms));
-      }
-      requestStep();
-      sleepingSince = performance.now();
-      if (!watching) {
-        watching = true;
-        setTimeout(watchSteps, stepsStopAfterMs);
-      }
-      return new Promise((resume) => { sleeper = resume; });
-    },
-    giveWay() {
-      wokenByStep = false;
-      return new Promise((resume) => {
-        resumes.push(resume);
-        giveWay.port2.postMessage(0);
-      });
-    },
-    settingWhole(name) {
-      const text = query.get(name);
-      return text !== null && /^\d{1,7}$/.test(text) ? Number(text) : -1;
-    },
-    settingNs(name) {
-      const text = query.get(name);
-      if (text === null || !/^\d+(\.\d{1,9})?$/.test(text)) return -1;
-      const [whole, fraction = ""] = text.split(".");
-      return Number(whole) * 1e9 + Number(fraction.padEnd(9, "0"));
-    },
-    wantsStill() {
-      return waitForVisitor;
-    },
-    // The finished picture, shown while the page waits for "play" (copied: the memory is the
-    // program's to reuse).
-    showStill(pointer) {
-      const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, width * height * 4);
-      context.putImageData(new ImageData(new Uint8ClampedArray(bytes), width, height), 0, 0);
-    },
-    // The program is ready: the first run waits here until the page lets it start.
-    startRequested() {
-      setState("ready");
-      if (waitForVisitor) {
-        panel.classList.add("over-still");
-        showPanel(reducedMotion ? "The show is an animation: play it when you like." : "", { buttons: [play], help: true });
-        focusOurs(play);
-      } else {
-        showPanel("ready");
-      }
-      return new Promise((resolve) => {
-        start = resolve;
+        start = () => program.postMessage({ type: "start" });
         startIfSeen();
-      });
-    },
-    setState(newState) {
-      running = newState === "playing";
-      if (running) {
-        shown.frame = shown.emulatedNs = -1;
-        hidePanel();
-        figures.pictures = figures.drawn = 0;
-        figures.paintDelaysMs.length = 0;
+        break;
+      case "state":
+        if (message.state === "held") draw();  // the held picture, before the page says it holds it
+        enter(message.state);
+        break;
+      case "ended": {
+        const stats = JSON.parse(message.stats);
+        const sorted = figures.paintDelaysMs.slice().sort((a, b) => a - b);
+        const at = (q) => sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : null;
+        stats.paintDelayMs = { median: at(0.5), p99: at(0.99), max: sorted.length ? sorted[sorted.length - 1] : null };
+        stats.picturesDrawn = figures.drawn;
+        stats.picturesDropped = message.pictures - figures.drawn;
+        stats.thread = thread;
+        canvas.dataset.stats = JSON.stringify(stats);
+        blank();
+        enter("ended");
+        showPanel("The show has ended.", { buttons: [again], help: true });
+        focusOurs(again);
+        break;
       }
-      setState(newState);
-    },
-    ended(statsJson) {
-      const stats = JSON.parse(statsJson);
-      const sorted = figures.paintDelaysMs.slice().sort((a, b) => a - b);
-      const at = (q) => sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : null;
-      stats.paintDelayMs = { median: at(0.5), p99: at(0.99), max: sorted.length ? sorted[sorted.length - 1] : null };
-      stats.picturesDrawn = figures.drawn;
-      stats.picturesDropped = figures.pictures - figures.drawn;
-      canvas.dataset.stats = JSON.stringify(stats);
-      blank();
-      page.setState("ended");
-      showPanel("The show has ended.", { buttons: [again], help: true });
-      focusOurs(again);
-    },
-    // The program's own error, such as "Illegal function call": shown as it stands.
-    failed(text) {
-      console.error(text);
-      blank();
-      page.setState("error");
-      showPanel(text, { buttons: [again] });
-      focusOurs(again);
-    },
-    // Never settles: the run sleeps for good on the frame it holds.
-    hold() {
-      draw();  // the held picture, before the page says it holds it
-      page.setState("held");
-      return new Promise(() => {});
-    },
-    replayRequested() {
-      return new Promise((resolve) => { replay = resolve; });
-    },
-  };
+      // The program's own error, such as "Illegal function call": shown as it stands.
+      case "failed":
+        console.error(message.text);
+        blank();
+        enter("error");
+        showPanel(message.text, { buttons: [again] });
+        focusOurs(again);
+        break;
+      case "print":
+        if (message.error) console.error(message.text);
+        else console.log(message.text);
+        break;
+      case "failure":
+        if (message.reason === "damaged") {
+          fail("error", "The show's program is damaged and cannot be played.", true, message.details);
+        } else {
+          fail("error", fromFile ? cannotLoadHere : `The show could not be loaded: a part of it (${programName}) is missing or could not be fetched.`,
+               !fromFile, message.details);
+        }
+        break;
+      case "crashed":
+        crashed(message.details);
+        break;
+      case "refused":
+        refused(message.directive, message.blocked);
+        break;
+    }
+  }
+  function enter(newState) {
+    running = newState === "playing";
+    if (running) {
+      shown.frame = shown.emulatedNs = -1;
+      hidePanel();
+      figures.drawn = 0;
+      figures.paintDelaysMs.length = 0;
+    }
+    setState(newState);
+  }
 
   again.addEventListener("click", () => {
     hidePanel();
-    if (replay) {
-      const resolve = replay;
-      replay = null;
-      resolve();
-    }
+    program.postMessage({ type: "replay" });
   });
 
   // A key press for the virtual PC, caught or not at its next frame boundary; returns whether
-  // the show catches it.
+  // the show catches it, as the show last told.
   function pressKey(code, modifiers, timeStamp) {
-    const buffer = Module._title1KeyCodeBuffer();
-    for (let i = 0; i < code.length; ++i) Module.HEAPU8[buffer + i] = code.charCodeAt(i);
-    return Module._title1KeyDown(code.length, modifiers, timeStamp) !== 0;
+    program.postMessage({ type: "key", code, modifiers, timeStamp });
+    return ((caught.get(code) || 0) >>> modifiers & 1) === 1;
   }
 
   // Fullscreen, where the browser has the Fullscreen API (an iPhone has it for videos only) and
@@ -582,36 +532,91 @@
     if (state() !== "error") crashed(event.reason);
   });
 
-  // Asked for at once, beside the loader script rather than after it.
-  const programBytes = embedded ? unpackProgram() : fetchProgram();
-  programBytes.catch(() => {});  // its failure is told when the loader asks for the program
-
-  window.Module = {
-    page,
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-    onAbort: (what) => crashed(what),
-    // The program's bytes come from here, fetched once whatever Content-Type the server gives
-    // them, and compiled from memory.
-    instantiateWasm(imports, receive) {
-      programBytes
-          .then((bytes) => WebAssembly.instantiate(bytes, imports).catch((error) => {
-            throw new Failure("The show's program is damaged and cannot be played.", true, error);
-          }))
-          .then((result) => receive(result.instance))
-          .catch((error) => {
-            if (error instanceof Failure) fail("error", error.message, error.canRetry, error.details);
-            else crashed(error);
-          });
-      return {};
-    },
-  };
-  if (embedded) {
-    embedded.run(window.Module);
-    return;
+  // The show: in a worker where the browser makes one, else on this page, the same script
+  // either way. A worker that cannot be made, or that fails before its script has run (a
+  // page opened from a file, a policy that refuses workers), leaves the show to the page.
+  function inWorker() {
+    if (typeof Worker !== "function") return false;
+    let worker;
+    try {
+      const url = embedded
+          ? URL.createObjectURL(new Blob([`(${embedded.source})();`], { type: "text/javascript" }))
+          : workerName;
+      worker = new Worker(url);
+    } catch (error) {
+      console.warn("title1: no worker, so the show runs on the page:", error);
+      return false;
+    }
+    let alive = false;  // its script runs
+    worker.addEventListener("message", (event) => {
+      const message = event.data || {};
+      if (message.type === "hello" && !alive) {
+        alive = true;
+        connected({ postMessage: (m, transfer) => worker.postMessage(m, transfer || []) }, "worker");
+      }
+      told(message);
+    });
+    worker.addEventListener("error", (event) => {
+      event.preventDefault();
+      if (alive) {
+        crashed(event.message || "the worker failed");
+        return;
+      }
+      worker.terminate();
+      console.warn("title1: the worker did not start, so the show runs on the page:", event.message || "");
+      onPage();
+    });
+    worker.addEventListener("messageerror", () => crashed("a message from the worker could not be read"));
+    return true;
   }
-  const script = document.createElement("script");
-  script.src = programName;
-  script.onerror = () => fail("error", fromFile ? cannotLoadHere : `The show could not be loaded: a part of it (${programName}) is missing or could not be fetched.`, !fromFile, `${programName} did not load`);
-  document.body.appendChild(script);
+  // A channel within the page: each message is handled after what is running now, in the same
+  // order, as a port's would be.
+  function onPage() {
+    let toShow = null;
+    const page = { postMessage: (message) => queueMicrotask(() => toShow(message)) };
+    const show = {
+      postMessage: (message) => queueMicrotask(() => told(message)),
+      onMessage: (handle) => { toShow = handle; },
+    };
+    const run = () => {
+      connected(page, "page");
+      window.title1RunProgram(show);
+    };
+    if (embedded) {
+      embedded.source();
+      run();
+      return;
+    }
+    const script = document.createElement("script");
+    script.src = workerName;
+    script.onload = run;
+    script.onerror = () => fail("error", fromFile ? cannotLoadHere : `The show could not be loaded: a part of it (${workerName}) is missing or could not be fetched.`, !fromFile, `${workerName} did not load`);
+    document.body.appendChild(script);
+  }
+  // The show runs: it is told where to find the program and the page's settings, and given
+  // the module once it has arrived.
+  function connected(port, where) {
+    program = port;
+    thread = where;
+    port.postMessage({
+      type: "load",
+      loader: embedded ? null : new URL(programName, document.baseURI).href,
+      query: window.location.search,
+      waitForVisitor,
+      hidden: document.hidden,
+      timeOrigin: performance.timeOrigin,
+    });
+    programBytes.then((bytes) => {
+      const buffer = bytes instanceof ArrayBuffer ? bytes : bytes.buffer;
+      port.postMessage({ type: "module", bytes: buffer }, [buffer]);
+    }, (error) => {
+      if (error instanceof Failure) fail("error", error.message, error.canRetry, error.details);
+      else crashed(error);
+    });
+  }
+
+  // Asked for at once, beside the show's scripts rather than after them.
+  const programBytes = embedded ? unpackProgram() : fetchProgram();
+  programBytes.catch(() => {});  // its failure is told once the show runs
+  if (!inWorker()) onPage();
 })();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace title1 {
 namespace {
@@ -17,6 +18,10 @@ namespace {
 // a newer one replaced before that.
 EM_JS(void, pageShowFrame, (const void* rgba, int top, int bottom, double frame, double emulatedNs),
       { Module.page.showFrame(rgba, top, bottom, frame, emulatedNs); });
+
+// Tells the page which keys the show catches now: a JSON object from each KeyboardEvent.code
+// caught with some modifiers to a bit mask of the modifier combinations it is caught with.
+EM_JS(void, pageCatches, (const char* json), { Module.page.catches(UTF8ToString(json)); });
 
 // Keeps the run asleep for good: the picture stays as it is.
 EM_ASYNC_JS(void, pageHold, (), { await Module.page.hold(); });
@@ -51,7 +56,67 @@ bool convertRow(const std::uint32_t* rgb, std::uint32_t* out) {
     return differing != 0;
 }
 
+// Bits of the page's modifier argument.
+constexpr int shiftBit = 1;
+constexpr int ctrlBit = 2;
+constexpr int altBit = 4;
+constexpr int numLockBit = 8;
+constexpr int capsLockBit = 16;
+
+// The keys the traps catch, by trying every key with every modifier combination on a copy of
+// them: the same rule that decides it for the virtual PC.
+std::string caughtKeysJson(const EventTraps& traps) {
+    std::string json = "{";
+    for (const PcKey& key : pcKeyTable()) {
+        std::uint32_t caught = 0;
+        for (int bits = 0; bits < modifierCombinations; ++bits) {
+            EventTraps probe = traps;
+            if (probe.keyPressed(toKeyPress(key, hostModifiersOfBits(bits))))
+                caught |= std::uint32_t{1} << bits;
+        }
+        if (caught == 0) continue;
+        if (json.size() > 1) json += ',';
+        json += '"';
+        json += key.code;
+        json += "\":";
+        json += std::to_string(caught);
+    }
+    return json + "}";
+}
+
 }  // namespace
+
+HostModifiers hostModifiersOfBits(int bits) {
+    HostModifiers mods;
+    // A browser reports Shift without telling which: both bits, as either Shift sets both in a
+    // key definition anyway.
+    mods.leftShift = mods.rightShift = (bits & shiftBit) != 0;
+    mods.ctrl = (bits & ctrlBit) != 0;
+    mods.alt = (bits & altBit) != 0;
+    mods.numLock = (bits & numLockBit) != 0;
+    mods.capsLock = (bits & capsLockBit) != 0;
+    return mods;
+}
+
+CanvasScreen::TrapKeys CanvasScreen::trapKeys() const {
+    TrapKeys keys{};
+    if (pc_ == nullptr) return keys;
+    const EventTraps& traps = pc_->traps();
+    for (int slot = firstUserKeySlot; slot <= lastUserKeySlot; ++slot) {
+        const std::optional<KeyPress>& key = traps.userKey(slot);
+        if (traps.keyTrapState(slot) == TrapState::off || !key) continue;
+        keys[static_cast<std::size_t>(slot - firstUserKeySlot)] =
+            1u << 16 | std::uint32_t{key->scan} << 8 | comparableShift(key->shift);
+    }
+    return keys;
+}
+
+void CanvasScreen::tellCaughtKeys() {
+    const TrapKeys keys = trapKeys();
+    if (toldTrapKeys_ == keys) return;
+    toldTrapKeys_ = keys;
+    pageCatches(pc_ == nullptr ? "{}" : caughtKeysJson(pc_->traps()).c_str());
+}
 
 CanvasScreen::Rows CanvasScreen::keep(const Frame& frame) {
     // Under the same single palette, a row whose attributes are as they were keeps its colours:
@@ -89,12 +154,14 @@ void CanvasScreen::attach(VirtualPc* pc) {
     pc_ = pc;
     pending_.clear();
     shownFrame_.reset();
+    tellCaughtKeys();
 }
 
 bool CanvasScreen::present(const Frame& frame) {
     // Most frames repeat the last picture: only changed rows are converted and handed over.
     const Rows changed = keep(frame);
     shownFrame_ = frame.index;
+    tellCaughtKeys();
     pageShowFrame(rgba_.data(), changed.top, changed.bottom, static_cast<double>(frame.index),
                   static_cast<double>(toWholeNs(frame.completedAt)));
     if (settings_.holdAt && frame.completedAt >= *settings_.holdAt) pageHold();
@@ -111,15 +178,11 @@ bool CanvasScreen::pumpEvents(std::vector<LivePress>& presses) {
     return true;  // a page has no way to end the show early but closing, which ends everything
 }
 
-bool CanvasScreen::keyDown(std::string_view code, HostModifiers mods, WallNs arrivedAt) {
+void CanvasScreen::keyDown(std::string_view code, HostModifiers mods, WallNs arrivedAt) {
     const PcKey* key = pcKeyForCode(code);
-    if (key == nullptr || pc_ == nullptr) return false;
-    const KeyPress press = toKeyPress(*key, mods);
-    pending_.push_back({press, arrivedAt});
-    // What the traps would do with it now, tried on a copy: the press itself is handed to the
-    // virtual PC at the next frame boundary.
-    EventTraps probe = pc_->traps();
-    return probe.keyPressed(press);
+    if (key == nullptr || pc_ == nullptr) return;
+    // Handed to the virtual PC at the next frame boundary.
+    pending_.push_back({toKeyPress(*key, mods), arrivedAt});
 }
 
 }  // namespace title1

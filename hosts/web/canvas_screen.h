@@ -1,6 +1,8 @@
 // The page as a live screen: each frame goes to the page's canvas (the drawing itself is the
 // page's script), and the page's key events come back as PC key presses for the next frame
 // boundary. The page calls keyDown from its event handler while the run sleeps between frames.
+// Whether the show catches a key is the page's to decide at once, in its own thread: it is told
+// which keys the traps catch each time that changes.
 #pragma once
 
 #include <array>
@@ -21,6 +23,11 @@ namespace title1 {
 constexpr std::uint32_t toCanvasPixel(std::uint32_t rgb) {
     return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
 }
+
+// The modifier bits the page sends with a key: its KeyboardEvent's Shift, Ctrl, Alt, Num Lock
+// and Caps Lock, in that order from bit 0; every combination is below modifierCombinations.
+constexpr int modifierCombinations = 32;
+HostModifiers hostModifiersOfBits(int bits);
 
 // Test settings of the page, from its address.
 struct PageSettings {
@@ -49,9 +56,9 @@ class CanvasScreen final : public LiveScreen {
     bool pumpEvents(std::vector<LivePress>& presses) override;
 
     // A key the page saw go down, with its KeyboardEvent.code and the modifier state of the
-    // event. Returns whether the show catches the press, so that the page keeps it from the
-    // browser (a caught key is consumed; any other goes on to the page's ordinary handling).
-    bool keyDown(std::string_view code, HostModifiers mods, WallNs arrivedAt);
+    // event. The page has decided already whether the show catches it (a caught key is kept
+    // from the browser; any other goes on to the page's ordinary handling).
+    void keyDown(std::string_view code, HostModifiers mods, WallNs arrivedAt);
 
   private:
     // Rows [top, bottom) of the picture; empty when top == bottom.
@@ -62,6 +69,15 @@ class CanvasScreen final : public LiveScreen {
     // Makes the frame the one shown: its picture in canvas bytes, and what it was made of.
     // Returns the rows that changed.
     Rows keep(const Frame& frame);
+    // Tells the page which keys the traps of the attached virtual PC catch, when that changed
+    // since it was last told.
+    void tellCaughtKeys();
+
+    // What decides which keys the traps catch: per user key slot, the press it listens for
+    // (or 0), so that a frame boundary can tell cheaply whether the answer changed.
+    using TrapKeys = std::array<std::uint32_t, lastUserKeySlot - firstUserKeySlot + 1>;
+    TrapKeys trapKeys() const;
+    std::optional<TrapKeys> toldTrapKeys_;
 
     PageSettings settings_;
     VirtualPc* pc_ = nullptr;

@@ -1,7 +1,8 @@
 // Makes the site from the page's source files and the program:
 //   index.html            the page, naming the files below; served with no-cache
 //   title1-page.H.js      the page's script         } H is the start of the file's SHA-256,
-//   title1.H.css          its style                 } so that a changed file has a new name
+//   title1-worker.H.js    the worker's script       } so that a changed file has a new name
+//   title1.H.css          its style                 }
 //   title1-icon.H.svg     its icon                  } and may be cached for good
 //   title1-web.H.js/.wasm the program
 //   title1.html           the single-file page: everything above inside it, so that the one
@@ -12,8 +13,10 @@
 // hashes, which this prints with the policy it needs (and writes to POLICY_FILE).
 //
 // In the single file the module goes in deflated and in base64, which the page unpacks with the
-// browser's DecompressionStream; the loader script goes in as a function the page calls with
-// its Module object once it has set that up.
+// browser's DecompressionStream; the worker's script and the loader go in as one function,
+// whose text the page makes a worker of (from a blob: URL, which the policy allows as
+// worker-src), or which it calls to run the show on the page; the worker's script calls the
+// loader (self.title1Loader) with the Module object it has set up.
 //
 // Usage: node make_site.js WEB_DIR LOADER_JS MODULE_WASM SITE_DIR POLICY_FILE
 "use strict";
@@ -37,6 +40,7 @@ const read = (file) => fs.readFileSync(file);
 const page = read(path.join(webDir, "index.html")).toString("utf8");
 const style = read(path.join(webDir, "title1.css"));
 const script = read(path.join(webDir, "title1-page.js"));
+const worker = read(path.join(webDir, "title1-worker.js"));
 const icon = read(path.join(webDir, "title1-icon.svg"));
 const loader = read(loaderPath);
 const wasm = read(modulePath);
@@ -49,6 +53,7 @@ const contentName = (name, bytes) => {
 const files = {
   style: { source: "title1.css", bytes: style },
   script: { source: "title1-page.js", bytes: script },
+  worker: { source: "title1-worker.js", bytes: worker },
   icon: { source: "title1-icon.svg", bytes: icon },
   loader: { source: "title1-web.js", bytes: loader },
   wasm: { source: "title1-web.wasm", bytes: wasm },
@@ -72,6 +77,7 @@ let site = replaceOnce(page, styleLink, `<link rel="stylesheet" href="${files.st
 site = replaceOnce(site, iconLink, `<link rel="icon" href="${files.icon.name}" type="image/svg+xml">`);
 site = replaceOnce(site, scriptTag[0], scriptTag[0]
     .replace(`src="${files.script.source}"`, `src="${files.script.name}"`)
+    .replace(`data-worker="${files.worker.source}"`, `data-worker="${files.worker.name}"`)
     .replace(`data-program="${files.loader.source}"`, `data-program="${files.loader.name}"`)
     .replace(`data-module="${files.wasm.source}"`, `data-module="${files.wasm.name}"`)
     .replace('data-module-bytes="0"', `data-module-bytes="${wasm.length}"`));
@@ -80,13 +86,14 @@ for (const file of Object.values(files)) {
 }
 
 // The single file: the program, the style and the script inline.
-if (/<\/script/i.test(loader.toString("utf8")) || /<\/script/i.test(script.toString("utf8"))) {
+if ([loader, script, worker].some((code) => /<\/script/i.test(code.toString("utf8")))) {
   fail("a script contains </script and cannot go inside the page");
 }
 if (/<\/style/i.test(style.toString("utf8"))) fail("the style contains </style and cannot go inside the page");
 const packed = zlib.deflateSync(wasm, { level: 9 }).toString("base64");
 // The loader's own "var Module = typeof Module != ..." then takes the argument.
-const programCode = `window.title1Program={wasm:"${packed}",run:function(Module){${loader}\n}};`;
+const programCode = `window.title1Program={wasm:"${packed}",source:function(){${worker}\n` +
+                    `self.title1Loader=function(Module){${loader}\n};}};`;
 const styleCode = `\n${style}`;
 const scriptCode = `\n${script}`;
 let single = replaceOnce(page, styleLink, `<style>${styleCode}</style>`);
@@ -97,7 +104,7 @@ single = single.replace(/(<meta charset="utf-8">\n)<!--[\s\S]*?-->\n/, "$1");
 
 const sha = (text) => `'sha256-${crypto.createHash("sha256").update(text, "utf8").digest("base64")}'`;
 const policy = `default-src 'none'; script-src ${sha(programCode)} ${sha(scriptCode)} 'wasm-unsafe-eval'; ` +
-               `style-src ${sha(styleCode)}; img-src data:`;
+               `worker-src blob:; style-src ${sha(styleCode)}; img-src data:`;
 
 // Written into a fresh folder that then takes the site's place, so that a failed build leaves
 // no half site and a new build leaves no old names behind.

@@ -1,7 +1,9 @@
 // title1 in a web page: plays the show on the page's canvas once the page lets it start (when
 // the picture is in view, or when the visitor asks), paced by the browser's clock, and again
-// each time the viewer asks for it. The page's script (web/title1-page.js) draws, keeps the
-// figures on the canvas for tests, and sends key events here.
+// each time the viewer asks for it. It runs in a worker of the page, or on the page itself
+// where it cannot have one; web/title1-worker.js is its Module.page and passes frames to the
+// page's script (web/title1-page.js), which draws them, keeps the figures on the canvas for
+// tests, and sends key events here.
 #include <emscripten.h>
 
 #include <array>
@@ -63,13 +65,6 @@ title1::CanvasScreen* liveScreen = nullptr;
 constexpr int keyCodeCapacity = 32;
 std::array<char, keyCodeCapacity> keyCode{};
 
-// Bits of the modifier argument of title1KeyDown.
-constexpr int shiftBit = 1;
-constexpr int ctrlBit = 2;
-constexpr int altBit = 4;
-constexpr int numLockBit = 8;
-constexpr int capsLockBit = 16;
-
 }  // namespace
 
 // Where the page writes a key event's code (ASCII) before it calls title1KeyDown, so that the
@@ -78,21 +73,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* title1KeyCodeBuffer() {
     return keyCode.data();
 }
 
-// The page's keydown handler: the length of the code in the buffer, the modifier bits and the
-// event's timeStamp (ms). Returns 1 when the show catches the key.
-extern "C" EMSCRIPTEN_KEEPALIVE int title1KeyDown(int codeLength, int modifiers, double eventMs) {
-    if (liveScreen == nullptr || codeLength < 0 || codeLength > keyCodeCapacity) return 0;
+// A key the page saw go down: the length of the code in the buffer, the modifier bits
+// (hostModifiersOfBits) and the event's instant on this thread's performance.now() (ms).
+extern "C" EMSCRIPTEN_KEEPALIVE void title1KeyDown(int codeLength, int modifiers, double eventMs) {
+    if (liveScreen == nullptr || codeLength < 0 || codeLength > keyCodeCapacity) return;
     const std::string_view code(keyCode.data(), static_cast<std::size_t>(codeLength));
-    title1::HostModifiers mods;
-    // A browser reports Shift without telling which: both bits, as either Shift sets both in a
-    // key definition anyway.
-    mods.leftShift = mods.rightShift = (modifiers & shiftBit) != 0;
-    mods.ctrl = (modifiers & ctrlBit) != 0;
-    mods.alt = (modifiers & altBit) != 0;
-    mods.numLock = (modifiers & numLockBit) != 0;
-    mods.capsLock = (modifiers & capsLockBit) != 0;
     const auto arrivedAt = static_cast<title1::WallNs>(std::llround(eventMs * 1e6));
-    return liveScreen->keyDown(code, mods, arrivedAt) ? 1 : 0;
+    liveScreen->keyDown(code, title1::hostModifiersOfBits(modifiers), arrivedAt);
 }
 
 int main() {

@@ -90,9 +90,10 @@ async function main() {
       const endNs = Number(await canvasData(page, "emulatedNs"));
       const press = await lastPress(page);
       const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
-      results.check("Firefox: the show plays and Escape skips it",
+      const thread = JSON.parse(await canvasData(page, "stats") || "{}").thread;
+      results.check("Firefox: the show plays in a worker and Escape skips it",
                     await canvasData(page, "state") === "ended" && press && press.code === "Escape" &&
-                        skippedBy(press.emulatedNs, endNs, nativeEndNs), { endNs, press });
+                        skippedBy(press.emulatedNs, endNs, nativeEndNs) && thread === "worker", { endNs, press, thread });
       results.check("Firefox: play again has the focus", focused === "again", { focused });
       await page.keyboard.press("Enter");
       await waitForState(page, ["playing"], 10000);

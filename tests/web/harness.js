@@ -68,8 +68,11 @@ module.exports.siteCopy = siteCopy;
 module.exports.stateIn = stateIn;
 
 // Records every press the page hands to the virtual PC (code, modifier bits, the emulated
-// instant of the last frame then) in window.pcKeys, from the page's start: runs before the
-// page's script and wraps the key entry point of whatever Module object the page sets up.
+// instant of the last frame then) in window.pcKeys, from the page's start, and the number of
+// the first frame of each run in window.runFirstFrames: runs before the page's script and
+// wraps the key entry point of the Module object the show sets up, in the show's worker (every
+// worker the page makes first runs the same hook, which reports to the page by messages) or on
+// the page where the show runs there.
 //
 // `options.pauseAt` lists emulated instants at which the show stops at its next frame boundary
 // until the test calls resumeShow, each the next time the show reaches it (a replay reaches it
@@ -78,56 +81,117 @@ module.exports.stateIn = stateIn;
 // keydown events ({ atNs, code, init, whileHidden }) the page itself sends at the first
 // rendering step at or after their instant, for a test that must not stop the show;
 // window.keysSent tells, for each, whether the page kept it from the browser and the page's
-// state then.
+// state then. `options.inShow` is code run where the show runs, before it loads (a fault to
+// put into it, say).
 function recordPcKeys(options = {}) {
   window.pcKeys = [];
   window.clicksSeen = [];
   window.addEventListener("click", (event) => window.clicksSeen.push(
       { target: event.target.id, detail: event.detail, at: Math.round(event.timeStamp),
         now: Math.round(performance.now()) }), true);
-  const pauses = (options.pauseAt || []).slice();
+  window.runFirstFrames = [];
+  window.workersMade = 0;
   const keys = (options.keysAt || []).slice();
   window.testPause = { pausedNs: null, release: null };
   window.keysSent = [];
-  let module;
-  let lastNs = -1;
-  const holdWhenDue = async () => {
-    const ns = window.title1.emulatedNs;
-    const crossed = pauses.length > 0 && lastNs < pauses[0] && ns >= pauses[0];
-    lastNs = ns;
-    if (!crossed) return;
-    pauses.shift();
-    await new Promise((release) => {
-      window.testPause = { pausedNs: ns, release };
-    });
-    window.testPause = { pausedNs: null, release: null };
-  };
-  Object.defineProperty(window, "Module", {
-    configurable: true,
-    get: () => module,
-    set: (m) => {
-      if (m === module) return;  // the loader's own "var Module = ... Module"
-      module = m;
-      let keyDown;
-      const watched = (length, modifiers, ms) => {
-        const buffer = m._title1KeyCodeBuffer();
-        window.pcKeys.push({ code: String.fromCharCode(...m.HEAPU8.subarray(buffer, buffer + length)),
-                             modifiers, emulatedNs: window.title1.emulatedNs });
-        return keyDown(length, modifiers, ms);
-      };
-      // The loader sets the entry point, and replaces it on its first call.
-      Object.defineProperty(m, "_title1KeyDown",
-                            { configurable: true, get: () => watched, set: (f) => { keyDown = f; } });
-      // The run waits at a frame boundary through one of these two.
-      for (const name of ["sleep", "giveWay"]) {
-        const wait = m.page[name].bind(m.page);
-        m.page[name] = async (...args) => {
-          await holdWhenDue();
-          return wait(...args);
+  // In the show's global (a worker's or the page's): `report` takes what it saw.
+  function hookShow(scope, options, report) {
+    const pauses = (options.pauseAt || []).slice();
+    let module;
+    let lastNs = -1, shownNs = -1, runStarting = false, release = null;
+    scope.title1TestResume = () => {
+      const go = release;
+      release = null;
+      if (go) go();
+    };
+    const holdWhenDue = async () => {
+      const ns = shownNs;
+      const crossed = pauses.length > 0 && lastNs < pauses[0] && ns >= pauses[0];
+      lastNs = ns;
+      if (!crossed) return;
+      pauses.shift();
+      await new Promise((go) => {
+        release = go;
+        report({ pausedNs: ns });
+      });
+    };
+    Object.defineProperty(scope, "Module", {
+      configurable: true,
+      get: () => module,
+      set: (m) => {
+        if (m === module) return;  // the loader's own "var Module = ... Module"
+        if (module === undefined && options.inShow) (0, eval)(options.inShow);
+        module = m;
+        let keyDown;
+        const watched = (length, modifiers, ms) => {
+          const buffer = m._title1KeyCodeBuffer();
+          report({ press: { code: String.fromCharCode(...m.HEAPU8.subarray(buffer, buffer + length)),
+                            modifiers, emulatedNs: shownNs } });
+          return keyDown(length, modifiers, ms);
         };
-      }
-    },
-  });
+        // The loader sets the entry point, and replaces it on its first call.
+        Object.defineProperty(m, "_title1KeyDown",
+                              { configurable: true, get: () => watched, set: (f) => { keyDown = f; } });
+        const { showFrame, setState } = m.page;
+        m.page.setState = (state) => {
+          if (state === "playing") runStarting = true;
+          return setState(state);
+        };
+        m.page.showFrame = (...args) => {
+          shownNs = args[4];
+          if (runStarting) report({ runFirstFrame: args[3] });
+          runStarting = false;
+          return showFrame(...args);
+        };
+        // The run waits at a frame boundary through one of these two.
+        for (const name of ["sleep", "giveWay"]) {
+          const wait = m.page[name];
+          m.page[name] = async (...args) => {
+            await holdWhenDue();
+            return wait(...args);
+          };
+        }
+      },
+    });
+  }
+  const told = (report, resume) => {
+    if (report.press) window.pcKeys.push(report.press);
+    if (report.runFirstFrame !== undefined) window.runFirstFrames.push(report.runFirstFrame);
+    if (report.pausedNs !== undefined) {
+      window.testPause = { pausedNs: report.pausedNs, release: () => {
+        window.testPause = { pausedNs: null, release: null };
+        resume();
+      } };
+    }
+  };
+  // On the page: the show sets up window.Module only where it runs on the page.
+  hookShow(window, options, (report) => told(report, () => window.title1TestResume()));
+  // In a worker: its script comes after the hook, from a blob: URL; only where the test asks
+  // for something of the show, as a site's policy may refuse blob: workers.
+  const RealWorker = window.Worker;
+  const wanted = (options.pauseAt || []).length > 0 || keys.length > 0 || options.inShow;
+  if (typeof RealWorker === "function" && wanted) {
+    const blobs = new Map();
+    const createObjectURL = URL.createObjectURL;
+    URL.createObjectURL = (object) => {
+      const url = createObjectURL.call(URL, object);
+      if (object instanceof Blob) blobs.set(url, object);
+      return url;
+    };
+    const hook = `(${hookShow})(self, ${JSON.stringify(options)}, (report) => self.postMessage({ title1Test: report }));\n` +
+                 'self.addEventListener("message", (event) => { if (event.data && event.data.title1Test === "resume") self.title1TestResume(); });\n';
+    window.Worker = function Worker(url, workerOptions) {
+      const href = String(url);
+      const script = blobs.has(href) ? blobs.get(href) : `importScripts(${JSON.stringify(new URL(href, document.baseURI).href)});`;
+      const worker = new RealWorker(createObjectURL.call(URL, new Blob([hook, script], { type: "text/javascript" })), workerOptions);
+      ++window.workersMade;
+      worker.addEventListener("message", (event) => {
+        if (event.data && event.data.title1Test) told(event.data.title1Test, () => worker.postMessage({ title1Test: "resume" }));
+      });
+      return worker;
+    };
+    window.Worker.prototype = RealWorker.prototype;
+  }
   const sendDueKeys = () => {
     while (keys.length > 0 && window.title1 && window.title1.emulatedNs >= keys[0].atNs) {
       const { code, init, whileHidden } = keys.shift();
@@ -167,8 +231,8 @@ module.exports.skippedBy = skippedBy;
 module.exports.lastPress = lastPress;
 
 // The names of the site's own files, as its index.html gives them (they carry a hash of their
-// contents): { page, style, icon, program, module, all }, where all lists every file the page
-// loads.
+// contents): { page, style, icon, worker, program, module, all }, where all lists every file
+// the page loads.
 function siteNames(siteDir) {
   const html = fs.readFileSync(path.join(siteDir, "index.html"), "utf8");
   const find = (pattern, what) => {
@@ -180,10 +244,11 @@ function siteNames(siteDir) {
     page: find(/<script src="([^"]+)"/, "page script"),
     style: find(/<link rel="stylesheet" href="([^"]+)"/, "style"),
     icon: find(/<link rel="icon" href="([^"]+)"/, "icon"),
+    worker: find(/data-worker="([^"]+)"/, "worker script"),
     program: find(/data-program="([^"]+)"/, "program"),
     module: find(/data-module="([^"]+)"/, "module"),
   };
-  names.all = [names.page, names.style, names.icon, names.program, names.module];
+  names.all = [names.page, names.style, names.icon, names.worker, names.program, names.module];
   return names;
 }
 

@@ -98,7 +98,7 @@ async function main() {
       async headers() {
         const gzip = { "Accept-Encoding": "gzip" };
         const page = await get(site, gzip);
-        const program = await Promise.all([names.program, names.module, names.page, names.style].map((n) => get(site + n, gzip)));
+        const program = await Promise.all([names.program, names.module, names.page, names.worker, names.style].map((n) => get(site + n, gzip)));
         const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
         results.check("index.html: no-cache and the policy",
                       page.statusCode === 200 && page.headers["cache-control"] === "no-cache" &&

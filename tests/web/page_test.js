@@ -13,7 +13,7 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const { chromium, devices } = require("playwright-core");
 const { Results, findOnPath, formatSeconds, lastPress, recordPcKeys, resumeShow, runCases, showPaused, siteCopy,
-        siteNames, skippedBy, stateIn, layoutFaults } = require("./harness");
+        siteNames, skippedBy, layoutFaults } = require("./harness");
 const { startServer } = require("./server");
 
 const [siteDir, capture] = process.argv.slice(2);
@@ -48,8 +48,10 @@ const canvasData = (page, name) =>
   page.evaluate((key) => key in window.title1 ? String(window.title1[key])
                                                : document.getElementById("screen").dataset[key], name);
 
+// (A function, not a string: a page's policy may forbid evaluating strings.)
 async function waitForState(page, states, timeoutMs) {
-  await page.waitForFunction(stateIn(states), null, { timeout: timeoutMs, polling: 20 });
+  await page.waitForFunction((wanted) => wanted.includes(document.getElementById("screen")?.dataset.state), states,
+                             { timeout: timeoutMs, polling: 20 });
   return canvasData(page, "state");
 }
 
@@ -86,7 +88,8 @@ async function pressOf(page, act) {
   try {
     await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000 });
   } catch (error) {
-    const seen = await page.evaluate(() => ({ state: document.getElementById("screen").dataset.state,
+    const seen = await page.evaluate(() => ({ pcKeys: window.pcKeys, state: document.getElementById("screen").dataset.state,
+                                              shown: window.title1, pausedNs: window.testPause.pausedNs,
                                               hidden: document.hidden, clicks: window.clicksSeen }));
     throw new Error(`no press reached the virtual PC: ${JSON.stringify(seen)}\n${error.stack}`);
   }
@@ -275,15 +278,27 @@ async function main() {
       const hash = (code) => `'sha256-${require("node:crypto").createHash("sha256").update(code, "utf8").digest("base64")}'`;
       const scripts = [...single.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => hash(m[1]));
       const styles = [...single.matchAll(/<style>([\s\S]*?)<\/style>/g)].map((m) => hash(m[1]));
-      const policy = `default-src 'none'; script-src ${scripts.join(" ")} 'wasm-unsafe-eval'; style-src ${styles.join(" ")}; img-src data:`;
+      const policy = `default-src 'none'; script-src ${scripts.join(" ")} 'wasm-unsafe-eval'; worker-src blob:; ` +
+                     `style-src ${styles.join(" ")}; img-src data:`;
       const printed = fs.readFileSync(path.join(siteDir, "..", "title1-html-policy.txt"), "utf8").trim();
       results.check("the build prints the single file's policy", printed === policy, { printed, policy });
       const singleServer = await serve(siteDir, csp(policy));
       const alone = await openPage(browser, singleServer.origin + "/title1.html");
       await waitForEmulatedNs(alone.page, 0.5e9);
-      results.check("title1.html plays under its policy with no console error", alone.record.errors.length === 0,
+      results.check("title1.html plays under its policy, in a worker, with no console error",
+                    alone.record.errors.length === 0 && await alone.page.evaluate(() => window.Module === undefined),
                     alone.record.errors);
       await alone.context.close();
+
+      // A policy that refuses workers leaves the show to the page, which plays it.
+      const noWorkers = await serve(siteDir, csp("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'none'"));
+      const onPage = await openPage(browser, noWorkers.origin + "/");
+      await waitForState(onPage.page, ["ended", "error"], 30000);
+      const stats = JSON.parse(await canvasData(onPage.page, "stats") || "{}");
+      results.check("under a policy that refuses workers the show plays on the page to its end",
+                    await canvasData(onPage.page, "state") === "ended" && stats.thread === "page" &&
+                        await onPage.page.evaluate(() => typeof window.Module === "object"), stats);
+      await onPage.context.close();
     };
 
     // S and the control save the picture on the screen as a 320x200 PNG of the same pixels as
@@ -499,18 +514,11 @@ async function main() {
       const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
       results.check("the screen is left black, with a play again control that has the focus",
                     black && await page.isVisible("#again") && focused === "again", { black, focused });
-      // The first frame the replay hands over, as the page gets it, however late this test looks.
-      await page.evaluate(() => {
-        const show = window.Module.page.showFrame;
-        window.Module.page.showFrame = (...args) => {
-          if (window.replayFirstFrame === undefined) window.replayFirstFrame = args[3];
-          return show(...args);
-        };
-      });
+      // The first frame the replay makes, however late this test looks.
       await page.keyboard.press("Enter");
       await waitForState(page, ["playing", "ended"], 10000);
-      await page.waitForFunction(() => window.replayFirstFrame !== undefined, null, { timeout: 10000 });
-      const firstFrame = await page.evaluate(() => window.replayFirstFrame);
+      await page.waitForFunction(() => window.runFirstFrames.length === 2, null, { timeout: 10000 });
+      const firstFrame = await page.evaluate(() => window.runFirstFrames[1]);
       results.check("Enter on play again starts the show from the beginning",
                     firstFrame === 0, { firstFrame });
       results.check("the skipped run has no console error", record.errors.length === 0, record.errors);
@@ -627,26 +635,28 @@ async function main() {
       const damaged = Buffer.from(wasm);
       damaged.fill(0x5a, 64, 4096);
       const broken = (name, changes) => siteCopy(siteDir, path.join(root, name), changes);
-      const crashAfterStart = () => {
-        // The clock fails once the show runs, as a fault inside the program would.
+      // The show's clock fails once it runs, as a fault inside the program would.
+      const crashAfterStart = { inShow: `{
         const now = performance.now.bind(performance);
         const start = now();
         performance.now = () => {
           if (now() - start > 1500) throw new Error("the clock broke");
           return now();
         };
-      };
+      }` };
       const cases = [
         { name: "the module missing", folder: broken("no-wasm", { [names.module]: null }), text: /missing/, retry: true },
         { name: "the module damaged", folder: broken("bad-wasm", { [names.module]: damaged }), text: /damaged/, retry: true },
         { name: "the module cut short", folder: broken("short-wasm", { [names.module]: wasm.subarray(0, 5000) }), text: /damaged/, retry: true },
         { name: "the loader missing", folder: broken("no-js", { [names.program]: null }), text: /missing/, retry: true },
-        { name: "a crash of the show", folder: served, at: "show/", before: crashAfterStart, text: /stopped/, retry: true },
+        { name: "a crash of the show", folder: served, at: "show/", before: recordPcKeys, beforeArg: crashAfterStart,
+          text: /stopped/, retry: true },
+        { name: "the worker's script missing", folder: broken("no-worker", { [names.worker]: null }), text: /missing/, retry: true },
         { name: "the site opened from the disk", file: path.join(path.resolve(siteDir), "index.html"), text: /title1\.html/, retry: false },
       ];
       await Promise.all(cases.map(async (c) => {
         const url = c.file ? "file://" + c.file : (await serve(c.folder)).origin + "/" + (c.at || "");
-        const { context, page, record } = await openPage(browser, url, undefined, c.before);
+        const { context, page, record } = await openPage(browser, url, undefined, c.before, c.beforeArg);
         await waitForState(page, ["error"], 30000);
         const text = await page.textContent("#status-text");
         const visible = await page.evaluate(() => document.body.innerText);
@@ -674,7 +684,7 @@ async function main() {
         await waitForEmulatedNs(page, 0.5e9);
         const wasmFetches = other.requests.filter((p) => p.endsWith(".wasm")).length;
         results.check(`a server that sends the module as ${name}: it plays, fetched once, with no console error`,
-                      wasmFetches === 1 && record.errors.length === 0 && other.requests.filter((p) => p !== "/" + names.icon).length === 5,
+                      wasmFetches === 1 && record.errors.length === 0 && other.requests.filter((p) => p !== "/" + names.icon).length === names.all.length,
                       { requests: other.requests, errors: record.errors });
         await context.close();
       }));
@@ -700,10 +710,35 @@ async function main() {
                       await canvasData(page, "state") === "ended" && press && press.code === "Space" &&
                           skippedBy(press.emulatedNs, endNs, nativeEndNs) && record.errors.length === 0,
                       { endNs, press, errors: record.errors });
+        // (Its worker comes from its own text, by a blob: URL.)
         results.check(`title1.html ${name}: asks for nothing else`,
-                      record.requests.length === 1, record.requests);
+                      record.requests.filter((url) => !url.startsWith("blob:")).length === 1, record.requests);
         await context.close();
       }
+    };
+
+    // A browser that gives the page no worker: the same show runs on the page, and the keys
+    // and their catching work as in a worker.
+    const noWorker = async () => {
+      const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+      await context.addInitScript(() => { delete window.Worker; });
+      await context.addInitScript(recordPcKeys, { pauseAt: [calibrationEndNs + 0.3e9] });
+      const page = await context.newPage();
+      const errors = [];
+      page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
+      await page.goto(site);
+      await watchKeys(page);
+      await atPause(page, () => pressOf(page, () => page.keyboard.press("Space")));
+      await waitForState(page, ["ended", "error"], 30000);
+      const endNs = Number(await canvasData(page, "emulatedNs"));
+      const press = await lastPress(page);
+      const stats = JSON.parse(await canvasData(page, "stats") || "{}");
+      const keys = await page.evaluate(() => window.keysSeen);
+      results.check("without workers the show plays on the page, and a caught Space skips it, kept from the browser",
+                    stats.thread === "page" && press && press.code === "Space" && skippedBy(press.emulatedNs, endNs, nativeEndNs) &&
+                        keys.length === 1 && keys[0].prevented && errors.length === 0,
+                    { thread: stats.thread, press, endNs, keys, errors });
+      await context.close();
     };
 
     // A slow link: the page's name and "loading…" from the first paint, then progress.
@@ -848,6 +883,9 @@ async function main() {
                     wallMs > 0.95 * nativeEndNs / 1e6 && wallMs < 3 * nativeEndNs / 1e6 + 5000,
                     { wallMs, emulatedMs: nativeEndNs / 1e6 });
       results.check("the whole show has no console error", record.errors.length === 0, record.errors);
+      const main = await page.evaluate(() => ({ module: typeof window.Module, workers: window.workersMade }));
+      results.check("the show ran in a worker: the page's main thread has no program",
+                    stats.thread === "worker" && main.module === "undefined" && main.workers === 1, { thread: stats.thread, ...main });
       console.log("frame timing in Chromium: " + JSON.stringify({
         framesPresented: stats.framesPresented,
         anchorMoves: stats.anchorMoves,
@@ -861,7 +899,7 @@ async function main() {
     };
 
     await runCases(results, { held, heldMoments, skipped, pointer, illegal, noWebAssembly, failures, anyServer, singleFile,
-                              basics, stalled, hashedNames, strictPolicy, savePicture, waitForVisitor, axe });
+                              noWorker, basics, stalled, hashedNames, strictPolicy, savePicture, waitForVisitor, axe });
     await runCases(results, { phones, slowLink, smallViewports });
     await runCases(results, { slowCpu });
     await runCases(results, { wholeShow });
