@@ -177,7 +177,7 @@ async function main() {
         };
       });
       await page.keyboard.press("s");
-      await page.waitForFunction(() => window.saved !== undefined, { timeout: 10000 });
+      await page.waitForFunction(() => window.saved !== undefined, { timeout: 10000, polling: 50 });
       const compared = await page.evaluate(async (stillBase64) => {
         const pixels = async (blob) => {
           const bitmap = await createImageBitmap(blob, { colorSpaceConversion: "none", premultiplyAlpha: "none" });

@@ -116,7 +116,7 @@ async function main() {
         const errors = [];
         page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
         const response = await page.goto(site + "title1.html");
-        await page.waitForFunction(() => window.title1 && window.title1.emulatedNs >= 0.3e9, null, { timeout: 60000 });
+        await page.waitForFunction(() => window.title1 && window.title1.emulatedNs >= 0.3e9, null, { timeout: 60000, polling: 20 });
         results.check("title1.html through nginx: no-cache, gzip, and it plays with no console error",
                       response.headers()["cache-control"] === "no-cache" && response.headers()["content-encoding"] === "gzip" &&
                           errors.length === 0, { headers: response.headers(), errors });

@@ -81,12 +81,14 @@ async function atPause(page, act) {
 }
 
 // Does `act` (a key, a click, a tap) and returns the press it handed to the virtual PC, once it
-// has: a tap's Space goes over once a double tap can be ruled out.
+// has: a tap's Space goes over once a double tap can be ruled out. (Every wait here polls by a
+// timer: polling at rendering steps, Playwright's default, stalls for seconds in a busy
+// headless Chromium.)
 async function pressOf(page, act) {
   const before = await page.evaluate(() => window.pcKeys.length);
   await act();
   try {
-    await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000 });
+    await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000, polling: 20 });
   } catch (error) {
     const seen = await page.evaluate(() => ({ pcKeys: window.pcKeys, state: document.getElementById("screen").dataset.state,
                                               shown: window.title1, pausedNs: window.testPause.pausedNs,
@@ -517,7 +519,7 @@ async function main() {
       // The first frame the replay makes, however late this test looks.
       await page.keyboard.press("Enter");
       await waitForState(page, ["playing", "ended"], 10000);
-      await page.waitForFunction(() => window.runFirstFrames.length === 2, null, { timeout: 10000 });
+      await page.waitForFunction(() => window.runFirstFrames.length === 2, null, { timeout: 10000, polling: 20 });
       const firstFrame = await page.evaluate(() => window.runFirstFrames[1]);
       results.check("Enter on play again starts the show from the beginning",
                     firstFrame === 0, { firstFrame });
@@ -537,7 +539,7 @@ async function main() {
       const keysBefore = await count();
       const keysAfterDouble = await atPause(page, async () => {
         await doubleClick(page, "#screen");
-        await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 })
+        await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000, polling: 20 })
             .catch(async (error) => {
               const clicks = await page.evaluate(() => window.clicksSeen);
               throw new Error(`no full screen after the double click: ${JSON.stringify(clicks)}\n${error.stack}`);
@@ -567,9 +569,9 @@ async function main() {
       await atPause(other.page, async () => {
         await other.page.keyboard.press("f");
         await other.page.waitForFunction(() => document.getElementById("fullscreen").textContent === "leave full screen",
-                                         null, { timeout: 5000 });
+                                         null, { timeout: 5000, polling: 20 });
         await other.page.click("#fullscreen");
-        await other.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+        await other.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000, polling: 20 });
         const handed = await other.page.evaluate(() => window.pcKeys.length);
         results.check("F and the full screen control switch full screen, reach the virtual PC as nothing and do not skip",
                       handed === 0 && await canvasData(other.page, "state") === "playing",
