@@ -4,8 +4,9 @@
 // dedicated worker of the page; where the page cannot have one, the page runs this same script
 // itself, and the port is then a channel within the page (title1RunProgram).
 //
-// The pacing is here: the run sleeps until the next rendering step while the picture moves, by timers while it stands still or the page is not drawn,
-// and gives way by a message to itself when it is behind. Each wait hands the page what
+// The pacing is here: the run sleeps until the next rendering step while the picture moves, by
+// timers while it stands still or the page is not drawn, and gives way by a message to itself
+// when it is behind. Each wait hands the page what
 // changed since the last: the newest frame's number and instant, and the rows of the picture
 // that changed, copied out of the program's memory.
 //
