@@ -155,7 +155,7 @@ function recordPcKeys(options = {}) {
     });
   }
   const told = (report, resume) => {
-    if (report.press) window.pcKeys.push(report.press);
+    if (report.press) window.pcKeys.push({ ...report.press, arrivedMs: Math.round(performance.now()) });
     if (report.runFirstFrame !== undefined) window.runFirstFrames.push(report.runFirstFrame);
     if (report.pausedNs !== undefined) {
       window.testPause = { pausedNs: report.pausedNs, release: () => {
@@ -252,9 +252,9 @@ function siteNames(siteDir) {
   return names;
 }
 
-// Runs named test cases (async functions) side by side, as many at once as the machine has
-// cores: more pages than that at once in one browser starve some of them for many seconds on a
-// small machine. One that throws is a failed check under its own name, and the others run on.
+// Runs named test cases (async functions) side by side, four at once or as many as the machine
+// has cores if fewer: more pages at once in one browser starve some of them for many seconds on
+// a busy machine. One that throws is a failed check under its own name, and the others run on.
 // TITLE1_WEB_CASES (names, comma-separated) runs only those, for a developer chasing one case.
 async function runCases(results, cases) {
   const only = (process.env.TITLE1_WEB_CASES || "").split(",").filter((name) => name !== "");
@@ -269,7 +269,7 @@ async function runCases(results, cases) {
       }
     }
   };
-  const lanes = Math.max(2, require("node:os").availableParallelism());
+  const lanes = Math.max(2, Math.min(4, require("node:os").availableParallelism()));
   await Promise.all(Array.from({ length: lanes }, lane));
 }
 

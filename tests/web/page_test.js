@@ -87,12 +87,16 @@ async function atPause(page, act) {
 async function pressOf(page, act) {
   const before = await page.evaluate(() => window.pcKeys.length);
   await act();
+  const actedMs = await page.evaluate(() => Math.round(performance.now()));
   try {
-    await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 10000, polling: 20 });
+    await page.waitForFunction((n) => window.pcKeys.length > n, before, { timeout: 30000, polling: 20 });
   } catch (error) {
     const seen = await page.evaluate(() => ({ pcKeys: window.pcKeys, state: document.getElementById("screen").dataset.state,
                                               shown: window.title1, pausedNs: window.testPause.pausedNs,
-                                              hidden: document.hidden, clicks: window.clicksSeen }));
+                                              hidden: document.hidden, clicks: window.clicksSeen,
+                                              nowMs: Math.round(performance.now()) }));
+    seen.before = before;
+    seen.actedMs = actedMs;
     throw new Error(`no press reached the virtual PC: ${JSON.stringify(seen)}\n${error.stack}`);
   }
   return page.evaluate(() => window.pcKeys[window.pcKeys.length - 1]);
